@@ -1,0 +1,13 @@
+#pragma once
+#include <stdexcept>
+
+namespace corvala {
+
+// The one exception type the program's components throw when a command fails.
+// Handlers catch it at the event boundary (see shell/ui/guard.h).
+class Error : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace corvala
