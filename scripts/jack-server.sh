@@ -1,0 +1,56 @@
+#!/bin/sh
+# Starts or stops a JACK server for the tests: a dummy backend, no realtime
+# scheduling. "start" does nothing when a server already answers; "stop" ends
+# only the server that "start" launched (its pid is kept in a file).
+set -u
+PIDFILE=/tmp/corvala-jackd-$(id -u).pid
+LOGFILE=/tmp/corvala-jackd-$(id -u).log
+export JACK_NO_START_SERVER=1
+
+answers() { timeout 5 jack_lsp >/dev/null 2>&1; }
+
+case "${1:-}" in
+start)
+    if answers; then
+        echo "jack-server: a JACK server is already running"
+        exit 0
+    fi
+    nohup jackd --no-realtime -d dummy -r 48000 -p 1024 >"$LOGFILE" 2>&1 &
+    echo $! >"$PIDFILE"
+    i=0
+    while [ $i -lt 100 ]; do
+        if answers; then
+            echo "jack-server: started (pid $(cat "$PIDFILE"))"
+            exit 0
+        fi
+        if ! kill -0 "$(cat "$PIDFILE")" 2>/dev/null; then
+            break
+        fi
+        sleep 0.1
+        i=$((i + 1))
+    done
+    echo "jack-server: the server did not come up; see $LOGFILE" >&2
+    exit 1
+    ;;
+stop)
+    if [ ! -f "$PIDFILE" ]; then
+        echo "jack-server: no server started by this script"
+        exit 0
+    fi
+    pid=$(cat "$PIDFILE")
+    if kill -0 "$pid" 2>/dev/null && grep -q jackd "/proc/$pid/cmdline" 2>/dev/null; then
+        kill "$pid"
+        i=0
+        while kill -0 "$pid" 2>/dev/null && [ $i -lt 50 ]; do
+            sleep 0.1
+            i=$((i + 1))
+        done
+    fi
+    rm -f "$PIDFILE"
+    echo "jack-server: stopped"
+    ;;
+*)
+    echo "usage: $0 start|stop" >&2
+    exit 2
+    ;;
+esac
