@@ -1,0 +1,91 @@
+#pragma once
+// The device backends behind the MIDI ports and the catalogue that lists their
+// devices in one order: built-in first, then hardware, software, virtual.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvala::live {
+
+// Order of the device lists; a catalogue sorts by kind, stable within a kind.
+enum class DeviceKind { Builtin, Hardware, Software, Virtual };
+
+struct DeviceInfo {
+    std::string name;
+    DeviceKind kind = DeviceKind::Software;
+};
+
+// Receives one complete message on the device thread, with its arrival time in
+// steadyMs() units. It must not block or allocate.
+using InputCallback = std::function<void(const uint8_t* bytes, size_t length, int64_t ms)>;
+
+// An open input; destroying it closes the device, and once the destructor has
+// returned the callback is not called again.
+class InputConnection {
+  public:
+    virtual ~InputConnection() = default;
+};
+
+// An open output. Callers serialise send(); it may be called from any thread.
+class OutputConnection {
+  public:
+    virtual ~OutputConnection() = default;
+    // Sends one complete message at once.
+    virtual void send(const uint8_t* bytes, size_t length) = 0;
+    // Left/right gain 0..65535 where volumeSupported(); GUI thread.
+    virtual bool volumeSupported() const { return false; }
+    virtual uint16_t volumeLeft() const { return 0; }
+    virtual uint16_t volumeRight() const { return 0; }
+    virtual void setVolume(uint16_t /*left*/, uint16_t /*right*/) {}
+};
+
+// One source of devices (a MIDI API, the synthesizer, virtual ports, memory).
+// Listing and opening happen on the GUI thread. Opening binds by name and
+// throws corvala::Error when the device is not there (any more).
+class MidiBackend {
+  public:
+    virtual ~MidiBackend() = default;
+    virtual std::vector<DeviceInfo> inputs() = 0;
+    virtual std::vector<DeviceInfo> outputs() = 0;
+    virtual std::unique_ptr<InputConnection> openInput(const std::string& name,
+                                                       InputCallback callback) = 0;
+    virtual std::unique_ptr<OutputConnection> openOutput(const std::string& name) = 0;
+};
+
+// One entry of a device list: what to show and which backend opens it.
+struct DeviceEntry {
+    DeviceInfo info;
+    MidiBackend* backend = nullptr;
+};
+
+// The backends of the program and their merged device lists. GUI thread.
+class DeviceCatalog {
+  public:
+    DeviceCatalog() = default;
+    DeviceCatalog(const DeviceCatalog&) = delete;
+    DeviceCatalog& operator=(const DeviceCatalog&) = delete;
+
+    // The real devices: the built-in synthesizer (output ids -1 and 0), RtMidi
+    // over JACK and over the ALSA sequencer where their servers run, and the
+    // program's virtual input and output ports.
+    static std::unique_ptr<DeviceCatalog> standard();
+
+    // The catalogue keeps the backend; returns it for the caller's use.
+    template <class Backend> Backend& add(std::unique_ptr<Backend> backend) {
+        Backend& kept = *backend;
+        backends_.push_back(std::move(backend));
+        return kept;
+    }
+
+    // Fresh lists, sorted by kind; an output list's entry 0 is device id -1.
+    std::vector<DeviceEntry> inputs();
+    std::vector<DeviceEntry> outputs();
+
+  private:
+    std::vector<std::unique_ptr<MidiBackend>> backends_;
+};
+
+} // namespace corvala::live

@@ -1,0 +1,49 @@
+#pragma once
+// The input port's queue: a lock-free single-producer single-consumer ring.
+// The device thread pushes, the GUI thread reads and pops; neither blocks.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace corvala::live {
+
+struct QueuedMessage {
+    uint8_t status = 0, data1 = 0, data2 = 0;
+    int32_t timeStamp = 0;
+};
+
+class InputQueue {
+  public:
+    static constexpr size_t capacity = 65536;
+
+    InputQueue();
+
+    // Device thread. Appends a message, or counts it as dropped when the
+    // queue is full. Never allocates.
+    void push(const QueuedMessage& message);
+    // Device thread, after pushing: true when the consumer has to be woken,
+    // that is for the first message since the consumer last started draining.
+    bool claimWake();
+
+    // GUI thread. The consumer starts draining: later pushes wake it again.
+    void draining();
+    size_t size() const;
+    // The oldest message; only valid while size() > 0.
+    const QueuedMessage& front() const;
+    void pop();
+    // Empties the queue; only while no producer runs.
+    void clear();
+    // Messages lost because the queue was full (any thread).
+    uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
+    void resetDropped() { dropped_.store(0, std::memory_order_relaxed); }
+
+  private:
+    std::unique_ptr<QueuedMessage[]> slots_;
+    alignas(64) std::atomic<uint64_t> head_{0}; // next to read, written by the consumer
+    alignas(64) std::atomic<uint64_t> tail_{0}; // next to write, written by the producer
+    alignas(64) std::atomic<uint64_t> dropped_{0};
+    std::atomic<bool> wakePending_{false};
+};
+
+} // namespace corvala::live

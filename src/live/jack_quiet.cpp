@@ -1,0 +1,44 @@
+#include "live/jack_quiet.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <jack/jack.h>
+#include <mutex>
+#include <string>
+
+#include "live/guard.h"
+
+namespace corvala::live {
+
+namespace {
+
+std::atomic<int> quietCount{0};
+
+void report(const char* message) {
+    if (quietCount.load() == 0) logLine(std::string("JACK: ") + message);
+}
+
+void installOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        jack_set_error_function(report);
+        jack_set_info_function(report);
+    });
+}
+
+} // namespace
+
+QuietJack::QuietJack() {
+    installOnce();
+    ++quietCount;
+}
+
+QuietJack::~QuietJack() {
+    --quietCount;
+}
+
+void forbidJackServerStart() {
+    setenv("JACK_NO_START_SERVER", "1", 1);
+}
+
+} // namespace corvala::live

@@ -1,0 +1,108 @@
+#include "live/rtmidi_backend.h"
+
+#include <cstdlib>
+#include <jack/jack.h>
+#include <rtmidi/RtMidi.h>
+#include <unistd.h>
+
+#include "live/error.h"
+#include "live/jack_quiet.h"
+#include "live/own_ports.h"
+
+namespace corvala::live {
+
+namespace {
+
+jack_client_t* openJackClient(const char* name) {
+    QuietJack quiet;
+    return jack_client_open(name, JackNoStartServer, nullptr);
+}
+
+std::vector<DeviceInfo> jackPorts(bool sources) {
+    std::vector<DeviceInfo> found;
+    jack_client_t* client = openJackClient("Corvala list");
+    if (!client) return found;
+    const char** names = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                        sources ? JackPortIsOutput : JackPortIsInput);
+    for (const char** n = names; n && *n; ++n) {
+        if (isOwnPort(*n)) continue;
+        const jack_port_t* port = jack_port_by_name(client, *n);
+        const bool physical = port && (jack_port_flags(port) & JackPortIsPhysical);
+        found.push_back({*n, physical ? DeviceKind::Hardware : DeviceKind::Software});
+    }
+    jack_free(names);
+    jack_client_close(client);
+    return found;
+}
+
+// Kernel clients (ids below 128) are hardware, except the software loop-back.
+DeviceKind alsaKind(const std::string& rtMidiName) {
+    const auto blank = rtMidiName.rfind(' ');
+    const int client = blank == std::string::npos ? 128 : std::atoi(rtMidiName.c_str() + blank + 1);
+    const bool loopBack = rtMidiName.starts_with("Midi Through:");
+    return client < 128 && !loopBack ? DeviceKind::Hardware : DeviceKind::Software;
+}
+
+template <class Rt> std::vector<DeviceInfo> alsaPorts() {
+    std::vector<DeviceInfo> found;
+    try {
+        Rt rt(RtMidi::LINUX_ALSA, "Corvala list");
+        const unsigned count = rt.getPortCount();
+        for (unsigned i = 0; i < count; ++i) {
+            const std::string name = rt.getPortName(i);
+            const std::string shown = displayPortName(MidiApi::AlsaSequencer, name);
+            if (!isOwnPort(shown)) found.push_back({shown, alsaKind(name)});
+        }
+    } catch (const RtMidiError&) {
+        // The sequencer went away between the check and the listing.
+    }
+    return found;
+}
+
+} // namespace
+
+bool jackServerAnswers() {
+    jack_client_t* client = openJackClient("Corvala probe");
+    if (!client) return false;
+    jack_client_close(client);
+    return true;
+}
+
+bool alsaSequencerPresent() {
+    return access("/dev/snd/seq", R_OK | W_OK) == 0;
+}
+
+bool apiPresent(MidiApi api) {
+    return api == MidiApi::Jack ? jackServerAnswers() : alsaSequencerPresent();
+}
+
+RtMidiBackend::RtMidiBackend(MidiApi api) : api_(api) {
+    forbidJackServerStart();
+}
+
+std::vector<DeviceInfo> RtMidiBackend::list(bool sources) {
+    if (api_ == MidiApi::Jack) return jackPorts(sources);
+    if (!alsaSequencerPresent()) return {};
+    return sources ? alsaPorts<RtMidiIn>() : alsaPorts<RtMidiOut>();
+}
+
+std::vector<DeviceInfo> RtMidiBackend::inputs() {
+    return list(true);
+}
+
+std::vector<DeviceInfo> RtMidiBackend::outputs() {
+    return list(false);
+}
+
+std::unique_ptr<InputConnection> RtMidiBackend::openInput(const std::string& name,
+                                                          InputCallback callback) {
+    if (!apiPresent(api_)) throw Error("MIDI input \"" + name + "\" is not available");
+    return openRtMidiInput(api_, ownClientPrefix, name, "in", std::move(callback));
+}
+
+std::unique_ptr<OutputConnection> RtMidiBackend::openOutput(const std::string& name) {
+    if (!apiPresent(api_)) throw Error("MIDI output \"" + name + "\" is not available");
+    return openRtMidiOutput(api_, ownClientPrefix, name, "out");
+}
+
+} // namespace corvala::live

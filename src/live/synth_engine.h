@@ -1,0 +1,64 @@
+#pragma once
+// The built-in synthesizer: one FluidSynth engine with a General MIDI
+// SoundFont, played through the first audio driver that works, with a left and
+// right gain applied in its audio callback.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef struct _fluid_hashtable_t fluid_settings_t;
+typedef struct _fluid_synth_t fluid_synth_t;
+typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
+
+namespace corvala::live {
+
+class SynthEngine {
+  public:
+    enum class Audio { Driver, Offline };
+
+    // Loads the SoundFont (found in the system's SoundFont folders unless one
+    // is given). With Audio::Driver it tries pipewire, pulseaudio, jack and
+    // alsa in turn; when none works it logs one line and stays silent.
+    // Throws corvala::Error without a usable SoundFont.
+    explicit SynthEngine(Audio audio, const std::string& soundFont = {});
+    ~SynthEngine();
+    SynthEngine(const SynthEngine&) = delete;
+    SynthEngine& operator=(const SynthEngine&) = delete;
+
+    // Any thread: plays one short message.
+    void send(const uint8_t* bytes, size_t length);
+
+    // Gains of the left and right output channel, 0..65535 (65535 = unity).
+    // Any thread.
+    uint16_t volumeLeft() const { return left_.load(); }
+    uint16_t volumeRight() const { return right_.load(); }
+    void setVolume(uint16_t left, uint16_t right);
+
+    // Offline engines only: renders the next frames, gains applied.
+    struct Stereo {
+        std::vector<float> left, right;
+    };
+    Stereo render(int frames);
+
+    bool hasAudioDriver() const { return driver_ != nullptr; }
+    // The FluidSynth name of the audio driver in use, empty without one.
+    const std::string& audioDriverName() const { return driverName_; }
+    const std::string& soundFontPath() const { return soundFont_; }
+    int sampleRate() const;
+
+  private:
+    static int process(void* self, int frames, int nfx, float* fx[], int nout, float* out[]);
+    void renderInto(int frames, float* left, float* right);
+    void startAudio();
+
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    fluid_audio_driver_t* driver_ = nullptr;
+    std::string driverName_;
+    std::string soundFont_;
+    std::atomic<uint16_t> left_{65535}, right_{65535};
+};
+
+} // namespace corvala::live

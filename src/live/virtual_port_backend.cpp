@@ -1,0 +1,49 @@
+#include "live/virtual_port_backend.h"
+
+#include <optional>
+
+#include "live/error.h"
+#include "live/jack_quiet.h"
+#include "live/rtmidi_backend.h"
+#include "live/rtmidi_connection.h"
+
+namespace corvala::live {
+
+namespace {
+
+std::optional<MidiApi> availableApi() {
+    if (jackServerAnswers()) return MidiApi::Jack;
+    if (alsaSequencerPresent()) return MidiApi::AlsaSequencer;
+    return std::nullopt;
+}
+
+} // namespace
+
+VirtualPortBackend::VirtualPortBackend() {
+    forbidJackServerStart();
+}
+
+std::vector<DeviceInfo> VirtualPortBackend::inputs() {
+    if (!availableApi()) return {};
+    return {{inputName, DeviceKind::Virtual}};
+}
+
+std::vector<DeviceInfo> VirtualPortBackend::outputs() {
+    if (!availableApi()) return {};
+    return {{outputName, DeviceKind::Virtual}};
+}
+
+std::unique_ptr<InputConnection> VirtualPortBackend::openInput(const std::string& name,
+                                                               InputCallback callback) {
+    const auto api = availableApi();
+    if (name != inputName || !api) throw Error("MIDI input \"" + name + "\" is not available");
+    return openRtMidiInput(*api, inputName, {}, "midi_in", std::move(callback));
+}
+
+std::unique_ptr<OutputConnection> VirtualPortBackend::openOutput(const std::string& name) {
+    const auto api = availableApi();
+    if (name != outputName || !api) throw Error("MIDI output \"" + name + "\" is not available");
+    return openRtMidiOutput(*api, outputName, {}, "midi_out");
+}
+
+} // namespace corvala::live

@@ -1,0 +1,24 @@
+#pragma once
+// The program's own ports that other programs connect to: "Corvala in" (an
+// input of this program, so a destination for others) and "Corvala out".
+// They exist while opened, over JACK when its server answers, otherwise over
+// the ALSA sequencer; with neither they are not listed.
+#include "live/device_catalog.h"
+
+namespace corvala::live {
+
+class VirtualPortBackend : public MidiBackend {
+  public:
+    static constexpr const char* inputName = "Corvala in";
+    static constexpr const char* outputName = "Corvala out";
+
+    VirtualPortBackend();
+
+    std::vector<DeviceInfo> inputs() override;
+    std::vector<DeviceInfo> outputs() override;
+    std::unique_ptr<InputConnection> openInput(const std::string& name,
+                                               InputCallback callback) override;
+    std::unique_ptr<OutputConnection> openOutput(const std::string& name) override;
+};
+
+} // namespace corvala::live
