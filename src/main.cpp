@@ -1,10 +1,13 @@
 #include <QApplication>
 
+#include "live/device_catalog.h"
 #include "shell/ui/form1.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    corvala::shell::Form1 form;
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    auto catalog = corvala::live::DeviceCatalog::standard();
+    corvala::shell::Form1 form(*catalog);
     form.Form_Load();
     return app.exec();
 }

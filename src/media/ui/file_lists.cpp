@@ -20,15 +20,17 @@ DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
     for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
         const QString root = v.rootPath();
         if (v.isValid() && v.isReady() && !roots.contains(root) &&
-            (root.startsWith(QStringLiteral("/media/")) || root.startsWith(QStringLiteral("/mnt/")) ||
+            (root.startsWith(QStringLiteral("/media/")) ||
+             root.startsWith(QStringLiteral("/mnt/")) ||
              root.startsWith(QStringLiteral("/run/media/")) || root == QDir::homePath()))
             roots << root;
     }
-    for (const QString& r : roots) addItem(r, r);
+    for (const QString& r : roots)
+        addItem(r, r);
     connect(this, &QComboBox::activated, this, &DriveList::change);
 }
 
-void DriveList::setDrive(const QString& path) {
+void DriveList::showDriveOf(const QString& path) {
     int best = 0;
     for (int i = 0; i < count(); ++i) {
         const QString root = itemData(i).toString();
@@ -37,23 +39,19 @@ void DriveList::setDrive(const QString& path) {
             root.size() > itemData(best).toString().size())
             best = i;
     }
-    {
-        const QSignalBlocker quiet(this);
-        setCurrentIndex(best);
-    }
-    emit change();
+    setCurrentIndex(best);
 }
 
 DirList::DirList(QWidget* parent) : QListWidget(parent) {
-    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        setPath(item->data(Qt::UserRole).toString());
-    });
+    connect(this, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { setPath(item->data(Qt::UserRole).toString()); });
 }
 
 bool DirList::setPath(const QString& folder) {
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
     if (!readableFolder(clean)) {
-        logLine("cannot open folder " + clean.toStdString() + "; staying in " + path_.toStdString());
+        logLine("cannot open folder " + clean.toStdString() + "; staying in " +
+                path_.toStdString());
         return false;
     }
     path_ = clean;
@@ -66,7 +64,7 @@ void DirList::fill() {
     clear();
     // The path from the root down to the current folder, each one step deeper.
     QStringList chain;
-    for (QDir d(path_);; ) {
+    for (QDir d(path_);;) {
         chain.prepend(d.absolutePath());
         if (d.isRoot() || !d.cdUp()) break;
     }
@@ -79,7 +77,8 @@ void DirList::fill() {
     }
     setCurrentRow(chain.size() - 1);
     const QDir here(path_);
-    for (const QString& sub : here.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+    for (const QString& sub :
+         here.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
         auto* item = new QListWidgetItem(QString(depth * 2, ' ') + sub, this);
         item->setData(Qt::UserRole, here.filePath(sub));
     }

@@ -13,8 +13,8 @@ class DriveList : public QComboBox {
   public:
     explicit DriveList(QWidget* parent = nullptr);
     QString drive() const { return currentData().toString(); }
-    // Chooses the volume that holds path and raises change.
-    void setDrive(const QString& path);
+    // Shows the volume that holds path, without raising change.
+    void showDriveOf(const QString& path);
   signals:
     void change();
 };
