@@ -125,6 +125,8 @@ SmfFile MidiFile::toSmf() const {
     file.division = static_cast<uint16_t>(timeDivision_);
 
     const auto micros = static_cast<uint32_t>(std::lround(60'000'000.0 / tempo_));
+    if (micros > 0xFFFFFF)
+        throw Error("MidiFile: Tempo " + std::to_string(tempo_) + " is too slow for a file");
     SmfTrack conductor;
     conductor.events.push_back(
         metaEvent(kMetaTempo, {static_cast<uint8_t>(micros >> 16),

@@ -299,6 +299,35 @@ TEST_F(MidiFileTest, ActionsOutOfOrderOrUnknownAreRefused) {
     EXPECT_EQ(std::vector<std::string>{}, filesInDir());
 }
 
+TEST_F(MidiFileTest, SavingFollowsTempoAndTimeDivision) {
+    file_.setTempo(60);
+    file_.setTimeDivision(96);
+    beginTrack();
+    append(0x90, 60, 100, 1000); // one beat at 60 bpm
+    append(0x80, 60, 0, 250);
+    save(dir_ / "slow.mid");
+    const MidoFile mido = readWithMido(dir_ / "slow.mid");
+    EXPECT_EQ("1 96 2", mido.header);
+    EXPECT_EQ("meta set_tempo 1000000", mido.track(0).at(0).text);
+    const auto recorded = mido.track(1);
+    ASSERT_EQ(3u, recorded.size());
+    EXPECT_EQ(96, recorded[0].tick);
+    EXPECT_EQ(120, recorded[1].tick);
+
+    // Values a file cannot carry are refused when writing, leaving no file.
+    const std::vector<std::pair<int16_t, int16_t>> bad = {{0, 480}, {3, 480}, {120, 0}, {-1, 96}};
+    for (const auto& [tempo, division] : bad) {
+        SCOPED_TRACE(std::to_string(tempo) + " bpm, " + std::to_string(division));
+        file_.setTempo(tempo);
+        file_.setTimeDivision(division);
+        file_.setFilePath((dir_ / "bad.mid").string());
+        file_.setAction(11);
+        EXPECT_THROW(file_.setAction(5), Error);
+        file_.setAction(0);
+    }
+    EXPECT_EQ(std::vector<std::string>{"slow.mid"}, filesInDir());
+}
+
 struct LoadedEvent {
     int16_t message, data1, data2;
     int32_t deltaMs;
