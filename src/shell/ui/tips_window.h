@@ -1,0 +1,54 @@
+#pragma once
+// The tip-of-the-day window `Tips`: shows one line of the tips file at a time
+// and keeps where the next tip starts (NextOffset) in the settings store.
+//
+// Threads: GUI thread only.
+#include <QLabel>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+namespace corvala::shell {
+
+// Where the tip window finds the tips file and keeps NextOffset.
+struct TipPlaces {
+    QString programFolder; // the folder that holds tips.txt
+    QString
+        settingsFile; // an INI file; empty means the per-user store of "Corvala" / "TipOfTheDay"
+
+    // The folder of the running executable (links resolved) and the per-user store.
+    static TipPlaces ofRunningProgram();
+};
+
+// The next tip of the tips file, advancing NextOffset in the store. A tips
+// file that can't be read gives the empty tip; failures give one log line.
+QString TakeNextTip(const TipPlaces& places);
+
+// Top-left position that centres a window of `windowPx` on a screen of
+// `screenPx`: the difference is taken in twips and halved toward zero.
+int CentredStart(int screenPx, int windowPx);
+
+class TipsWindow : public QWidget {
+    Q_OBJECT
+  public:
+    // A top-level window with no owner; it deletes itself when closed.
+    explicit TipsWindow(TipPlaces places);
+
+    // Centres the window on its screen and shows the next tip. Runs once,
+    // right after creation.
+    void Form_Load();
+
+  public slots:
+    void cmdNextTip_Click();
+    void cmdClose_Click();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    TipPlaces places_;
+    QPixmap wood_;
+    QLabel* lblTip_;
+};
+
+} // namespace corvala::shell

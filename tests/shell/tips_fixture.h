@@ -1,0 +1,58 @@
+#pragma once
+// Shared by the tip window tests: a QApplication, and a temporary program
+// folder with its tips file and an INI settings file for NextOffset.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "shell/ui/tips_window.h"
+
+namespace corvala::shell {
+
+inline void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "tips_test";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance()) return;
+    QStandardPaths::setTestModeEnabled(true);
+    new QApplication(argc, argv);
+}
+
+class TipFolder : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { EnsureApplication(); }
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    TipPlaces places() const { return {dir_.path(), dir_.filePath("settings.ini")}; }
+    QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+    void writeFile(const char* name, const QByteArray& bytes) const {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    void writeTips(const QByteArray& bytes) const { writeFile("tips.txt", bytes); }
+
+    // NextOffset as the settings file holds it, read as plain text;
+    // empty when it isn't there.
+    QString storedOffset() const {
+        QFile file(places().settingsFile);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        const QString text = QString::fromLatin1(file.readAll());
+        const auto match =
+            QRegularExpression(QStringLiteral("\\[Parameters\\]\\s*\\nNextOffset=([^\\n]*)\\n"))
+                .match(text);
+        return match.hasMatch() ? match.captured(1) : QString();
+    }
+    void storeOffset(const char* value) const {
+        writeFile("settings.ini", QByteArray("[Parameters]\nNextOffset=") + value + "\n");
+    }
+
+    QTemporaryDir dir_;
+};
+
+} // namespace corvala::shell
