@@ -21,17 +21,17 @@ std::string findGeneralMidiSoundFont(const std::vector<std::string>& folders) {
             const fs::path candidate = fs::path(folder) / name;
             if (fs::is_regular_file(candidate, ec)) return candidate.string();
         }
-    std::vector<std::string> others;
     for (const auto& folder : folders) {
+        std::vector<std::string> fonts;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             const auto ext = it->path().extension();
             if ((ext == ".sf2" || ext == ".sf3") && it->is_regular_file(ec))
-                others.push_back(it->path().string());
+                fonts.push_back(it->path().string());
         }
         ec.clear();
+        if (!fonts.empty()) return *std::min_element(fonts.begin(), fonts.end());
     }
-    std::sort(others.begin(), others.end());
-    return others.empty() ? std::string() : others.front();
+    return {};
 }
 
 } // namespace corvala::live

@@ -54,7 +54,11 @@ SynthEngine::SynthEngine(Audio audio, const std::string& soundFont)
     fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
     fluid_settings_setstr(settings_, "audio.jack.id", "Corvala synth");
     synth_ = new_fluid_synth(settings_);
-    if (!synth_ || fluid_synth_sfload(synth_, soundFont_.c_str(), 1) == FLUID_FAILED) {
+    const bool loaded = synth_ && [&] {
+        QuietFluid quiet; // the Error below says it in one line
+        return fluid_synth_sfload(synth_, soundFont_.c_str(), 1) != FLUID_FAILED;
+    }();
+    if (!loaded) {
         if (synth_) delete_fluid_synth(synth_);
         delete_fluid_settings(settings_);
         throw Error("built-in synthesizer: cannot load the SoundFont " + soundFont_);
