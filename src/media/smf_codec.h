@@ -44,7 +44,10 @@ struct SmfFile {
 // Number of data bytes that follow a channel status (0x80..0xEF).
 int channelDataLength(uint8_t status);
 
-// Parses a whole file held in memory.
+// Parses a whole file held in memory. Lenient where common writers differ:
+// chunks of unknown ids are skipped, running status survives meta and SysEx
+// events, a track may end without End of Track, and bytes after End of Track
+// or after the last track are ignored.
 SmfFile readSmf(std::span<const uint8_t> bytes);
 
 // Encodes without running status. Every track ends with End of Track: one is
