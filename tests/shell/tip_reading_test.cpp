@@ -1,6 +1,8 @@
 // Reading tips from the bytes of a tips file and cycling through them.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,6 +117,31 @@ TEST(TipReading, StoredOffsetThatIsNoWholeNumberCountsAsOne) {
         SCOPED_TRACE(stored);
         EXPECT_EQ(ParseNextOffset(stored), offset);
     }
+}
+
+// The tips file that ships with the program: plain ASCII, CR LF line ends,
+// no leading blanks, and every line reached in turn before the cycle restarts.
+TEST(TipReading, ShippedTipsFileShowsEveryLine) {
+    std::ifstream in(CORVALA_SOURCE_DIR "/assets/tips.txt", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::int64_t offset = 1;
+    int count = 0;
+    do {
+        const TipRead tip = NextTipText(bytes, offset);
+        SCOPED_TRACE(tip.text);
+        ASSERT_FALSE(tip.text.empty());
+        EXPECT_NE(tip.text.front(), ' ');
+        for (const char c : tip.text)
+            EXPECT_TRUE(c >= 32 && c < 127) << int(c);
+        EXPECT_EQ(bytes.compare(static_cast<std::size_t>(offset - 1), tip.text.size() + 2,
+                                tip.text + "\r\n"),
+                  0);
+        offset = tip.nextOffset;
+        ++count;
+    } while (offset <= static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(offset, static_cast<std::int64_t>(bytes.size()) + 1);
+    EXPECT_GE(count, 30);
 }
 
 } // namespace
