@@ -1,6 +1,7 @@
 #include "live/synth_engine.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fluidsynth.h>
 
 #include "live/error.h"
@@ -78,6 +79,8 @@ void SynthEngine::startAudio() {
         QuietFluid quietFluid;
         QuietJack quietJack;
         for (const char* name : {"pipewire", "pulseaudio", "jack", "alsa"}) {
+            // Without sound cards libasound itself prints several lines per try.
+            if (name == std::string("alsa") && !std::filesystem::exists("/dev/snd")) continue;
             if (fluid_settings_setstr(settings_, "audio.driver", name) != FLUID_OK) continue;
             driver_ = new_fluid_audio_driver2(settings_, &SynthEngine::process, this);
             if (driver_) {

@@ -1,0 +1,246 @@
+// The MIDI ports over a real JACK server (scripts/jack-server.sh start). A
+// peer client made here with the JACK C API plays the other program.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <mutex>
+#include <thread>
+
+#include "live/error.h"
+#include "live/midi_ports.h"
+#include "live/rtmidi_backend.h"
+#include "live/steady_ms.h"
+#include "live/synth_engine.h"
+#include "live/virtual_port_backend.h"
+
+using namespace corvala::live;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+template <class Cond> bool eventually(Cond cond) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Another JACK program with one MIDI output and one MIDI input.
+class Peer {
+  public:
+    Peer() {
+        client_ = jack_client_open("corvala_test_peer", JackNoStartServer, nullptr);
+        if (!client_) return;
+        registerOut();
+        in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &Peer::process, this);
+        jack_activate(client_);
+    }
+    ~Peer() {
+        if (client_) jack_client_close(client_);
+    }
+    bool ok() const { return client_ && out_ && in_; }
+    std::string name() const { return jack_get_client_name(client_); }
+    std::string outName() const { return name() + ":out"; }
+    std::string inName() const { return name() + ":in"; }
+
+    void registerOut() {
+        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    }
+    void unregisterOut() {
+        std::lock_guard lock(mutex_);
+        jack_port_unregister(client_, out_);
+        out_ = nullptr;
+    }
+    // Sent in the next process cycle.
+    void send(const Bytes& bytes) {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(bytes);
+    }
+    std::vector<Bytes> received() const {
+        std::lock_guard lock(mutex_);
+        return received_;
+    }
+    bool connect(const std::string& from, const std::string& to) {
+        return jack_connect(client_, from.c_str(), to.c_str()) == 0;
+    }
+    bool hasPort(const std::string& name) const {
+        return jack_port_by_name(client_, name.c_str()) != nullptr;
+    }
+
+  private:
+    static int process(jack_nframes_t frames, void* self) {
+        auto& p = *static_cast<Peer*>(self);
+        std::lock_guard lock(p.mutex_);
+        if (p.out_) {
+            void* out = jack_port_get_buffer(p.out_, frames);
+            jack_midi_clear_buffer(out);
+            for (const Bytes& b : p.pending_)
+                jack_midi_event_write(out, 0, b.data(), b.size());
+            p.pending_.clear();
+        }
+        void* in = jack_port_get_buffer(p.in_, frames);
+        const jack_nframes_t n = jack_midi_get_event_count(in);
+        for (jack_nframes_t i = 0; i < n; ++i) {
+            jack_midi_event_t e;
+            if (jack_midi_event_get(&e, in, i) == 0)
+                p.received_.emplace_back(e.buffer, e.buffer + e.size);
+        }
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* out_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    mutable std::mutex mutex_;
+    std::vector<Bytes> pending_, received_;
+};
+
+struct JackDevices : testing::Test {
+    void SetUp() override {
+        if (!jackServerAnswers()) GTEST_SKIP() << "no JACK server (scripts/jack-server.sh start)";
+        ASSERT_TRUE(peer.ok());
+        catalog.add(std::make_unique<RtMidiBackend>(MidiApi::Jack));
+        catalog.add(std::make_unique<VirtualPortBackend>());
+    }
+    static int idOf(std::vector<std::string> names, const std::string& name) {
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return static_cast<int>(i);
+        return -1;
+    }
+    std::vector<std::string> inputNames(MidiInputPort& in) {
+        std::vector<std::string> names;
+        for (int id = 0, n = in.DeviceCount(); id < n; ++id) {
+            in.setDeviceID(id);
+            names.push_back(in.DeviceName());
+        }
+        return names;
+    }
+    // Output names from id -1 on.
+    std::vector<std::string> outputNames(MidiOutputPort& out) {
+        std::vector<std::string> names;
+        for (int id = -1, n = out.DeviceCount(); id < n; ++id) {
+            out.setDeviceID(id);
+            names.push_back(out.DeviceName());
+        }
+        return names;
+    }
+    void openInput(MidiInputPort& in, const std::string& name) {
+        const int id = idOf(inputNames(in), name);
+        ASSERT_GE(id, 0) << name;
+        in.setDeviceID(id);
+        in.setAction(1);
+        in.setAction(4);
+    }
+    void openOutput(MidiOutputPort& out, const std::string& name) {
+        const int id = idOf(outputNames(out), name);
+        ASSERT_GE(id, 0) << name;
+        out.setDeviceID(id - 1);
+        out.setAction(1);
+    }
+    static void sendNow(MidiOutputPort& out, int status, int data1, int data2) {
+        out.setMessage(static_cast<int16_t>(status));
+        out.setData1(static_cast<int16_t>(data1));
+        out.setData2(static_cast<int16_t>(data2));
+        out.setAction(7);
+    }
+
+    Peer peer;
+    DeviceCatalog catalog;
+};
+
+} // namespace
+
+TEST_F(JackDevices, ListsOtherClientsPortsAndVirtualPortsLastButNeverItsOwn) {
+    MidiInputPort in(catalog);
+    MidiOutputPort out(catalog);
+    // Open the program's own ports, which JACK then lists too.
+    openInput(in, VirtualPortBackend::inputName);
+    openOutput(out, VirtualPortBackend::outputName);
+    MidiOutputPort toPeer(catalog);
+    openOutput(toPeer, peer.inName());
+
+    const auto inputs = inputNames(in);
+    const auto outputs = outputNames(out);
+    EXPECT_GE(idOf(inputs, peer.outName()), 0);
+    EXPECT_GE(idOf(outputs, peer.inName()), 0);
+    EXPECT_EQ(inputs.back(), VirtualPortBackend::inputName);
+    EXPECT_EQ(outputs.back(), VirtualPortBackend::outputName);
+    for (const auto& list : {inputs, outputs})
+        for (size_t i = 0; i + 1 < list.size(); ++i)
+            EXPECT_FALSE(list[i].starts_with("Corvala")) << list[i];
+}
+
+TEST_F(JackDevices, MessagesFromAJackClientArriveWithTimeStamps) {
+    MidiInputPort in(catalog);
+    std::atomic<int> wakes{0};
+    in.setWakeHandler([&] { ++wakes; });
+    openInput(in, peer.outName());
+    const int64_t before = steadyMs();
+    peer.send({0x92, 64, 90});
+    ASSERT_TRUE(eventually([&] { return in.MessageCount() == 1; }));
+    const int64_t after = steadyMs();
+    EXPECT_EQ(in.Message(), 0x92);
+    EXPECT_EQ(in.Data1(), 64);
+    EXPECT_EQ(in.Data2(), 90);
+    EXPECT_GE(in.TimeStamp(), before);
+    EXPECT_LE(in.TimeStamp(), after);
+    EXPECT_GE(wakes.load(), 1);
+}
+
+TEST_F(JackDevices, SentMessagesReachAJackClient) {
+    MidiOutputPort out(catalog);
+    openOutput(out, peer.inName());
+    sendNow(out, 0xC1, 25, 0);
+    sendNow(out, 0x91, 132, 90); // out of range: not sent
+    sendNow(out, 0x91, 62, 90);
+    ASSERT_TRUE(eventually([&] { return peer.received().size() >= 2; }));
+    out.setAction(2); // releases the sounding note
+    ASSERT_TRUE(eventually([&] { return peer.received().size() >= 3; }));
+    EXPECT_EQ(peer.received(), (std::vector<Bytes>{{0xC1, 25}, {0x91, 62, 90}, {0x81, 62, 0}}));
+}
+
+TEST_F(JackDevices, VirtualPortsAreThereForOtherClients) {
+    MidiInputPort in(catalog);
+    MidiOutputPort out(catalog);
+    openInput(in, VirtualPortBackend::inputName);
+    openOutput(out, VirtualPortBackend::outputName);
+    ASSERT_TRUE(peer.connect(peer.outName(), "Corvala in:midi_in"));
+    ASSERT_TRUE(peer.connect("Corvala out:midi_out", peer.inName()));
+    peer.send({0x90, 60, 100});
+    ASSERT_TRUE(eventually([&] { return in.MessageCount() == 1; }));
+    EXPECT_EQ(in.Data1(), 60);
+    sendNow(out, 0x90, 67, 80);
+    ASSERT_TRUE(eventually([&] { return !peer.received().empty(); }));
+    EXPECT_EQ(peer.received().front(), (Bytes{0x90, 67, 80}));
+    in.setAction(2);
+    out.setAction(2);
+    EXPECT_TRUE(eventually([&] { return !peer.hasPort("Corvala in:midi_in"); }));
+}
+
+TEST_F(JackDevices, AVanishedPortFailsToOpenAndOpensWhenBack) {
+    MidiInputPort in(catalog);
+    const int id = idOf(inputNames(in), peer.outName());
+    ASSERT_GE(id, 0);
+    in.setDeviceID(id);
+    peer.unregisterOut();
+    EXPECT_THROW(in.setAction(1), corvala::Error);
+    EXPECT_EQ(in.State(), 0);
+    peer.registerOut();
+    in.setAction(1);
+    in.setAction(4);
+    peer.send({0x90, 61, 1});
+    EXPECT_TRUE(eventually([&] { return in.MessageCount() == 1; }));
+}
+
+TEST(JackSynth, TheBuiltInSynthesizerPlaysThroughJack) {
+    if (!jackServerAnswers()) GTEST_SKIP() << "no JACK server (scripts/jack-server.sh start)";
+    SynthEngine engine(SynthEngine::Audio::Driver);
+    EXPECT_TRUE(engine.hasAudioDriver());
+    EXPECT_FALSE(engine.audioDriverName().empty());
+}
