@@ -56,7 +56,13 @@ Form1::Form1(live::DeviceCatalog& catalog)
     setFixedSize(px(kClientWidth), px(kClientHeight) + menuBar()->sizeHint().height());
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    // The input's handlers use the pump, the output and the wake-up, which
+    // are gone before the input's own destructor runs.
+    guarded("closing the input", [this] { MIDIInput1.setAction(2); });
+    MIDIInput1.setClosingHandler({});
+    MIDIInput1.setWakeHandler({});
+}
 
 void Form1::buildMenus() {
     QMenuBar* bar = menuBar();

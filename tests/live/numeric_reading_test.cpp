@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "live/numeric_reading.h"
+#include "live/retune.h"
+
+using corvala::live::NumericReading;
+using corvala::live::retunedNote;
+
+struct ReadingCase {
+    const char* text;
+    double value;
+};
+
+TEST(NumericReading, ReadsOffsetTexts) {
+    const ReadingCase cases[] = {
+        {"-2", -2},     {"1.5", 1.5},  {"3x", 3},     {"3 4", 34},  {"abc", 0},       {"", 0},
+        {"&H10", 16},   {"&h1f", 31},  {"&O17", 15},  {"&o8", 0},   {"&H", 0},        {"1E1", 10},
+        {"2d2", 200},   {"1e-1", 0.1}, {"1E", 1},     {"1E+", 1},   {"-", 0},         {"+", 0},
+        {"+7", 7},      {"12abc", 12}, {" - 3 ", -3}, {"\t5\n", 5}, {".5", 0.5},      {"5.", 5},
+        {"1.2.3", 1.2}, {"1,5", 1},    {"--1", 0},    {"0x10", 0},  {"40000", 40000}, {"&", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(NumericReading(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(NumericReading, OverflowReadsAsInfinite) {
+    EXPECT_TRUE(std::isinf(NumericReading("1E999")));
+    EXPECT_LT(NumericReading("-1E999"), 0);
+    EXPECT_EQ(NumericReading("1E-999"), 0);
+}
+
+TEST(Retune, RoundsHalfToEvenAndChecksTheRange) {
+    struct Case {
+        double offset;
+        int capo, note;
+        std::optional<int16_t> sent;
+    };
+    const Case cases[] = {
+        {0, 0, 60, 60},
+        {5, 1, 60, 66},
+        {1.5, 0, 60, 62},
+        {1.5, 0, 61, 62},
+        {-2, 3, 64, 65},
+        {12, 0, 120, 132},
+        {0.5, 0, 0, 0},
+        {-0.5, 0, 0, 0},
+        {40000, 0, 60, std::nullopt},
+        {-40000, 0, 60, std::nullopt},
+        {HUGE_VAL, 0, 60, std::nullopt},
+        {32767 - 60, 0, 60, 32767},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(retunedNote(c.offset, c.capo, c.note), c.sent)
+            << c.offset << " + " << c.capo << " + " << c.note;
+}

@@ -1,0 +1,211 @@
+// The input pump over in-memory devices and the real window's controls.
+#include "support/form_fixture.h"
+
+#include <functional>
+
+using corvala::shell::CheckBox;
+using corvala::shell::LevelIndicator;
+using corvala::shell::TextBox;
+using corvala::shell::VSlider;
+using namespace corvala::testing;
+
+namespace {
+
+class Pump : public FormFixture {
+  public:
+    void setOffset(int strip, const char* text) {
+        control<TextBox>(QStringLiteral("Text1(%1)").arg(strip))
+            ->setText(QString::fromLatin1(text));
+    }
+    void setActive(int strip, bool on) {
+        control<CheckBox>(QStringLiteral("Check1(%1)").arg(strip))->setValue(on ? 1 : 0);
+    }
+    void setCapo(int v) { control<VSlider>("VSliderTranspose")->setValue(v); }
+    int meter(int strip) {
+        return control<LevelIndicator>(QStringLiteral("VIndicator1(%1)").arg(strip))->level();
+    }
+};
+
+struct PumpCase {
+    const char* name;
+    std::function<void(Pump&)> setUp;
+    std::vector<Bytes> in;
+    std::vector<Bytes> out;
+    int meterStrip, meterLevel;
+};
+
+} // namespace
+
+TEST_F(Pump, RetunesAndForwardsAsTheTableSays) {
+    const std::vector<PumpCase> cases = {
+        {"worked example",
+         [](Pump& p) {
+             p.setOffset(2, "-2");
+             p.setCapo(3);
+         },
+         {{146, 64, 90}},
+         {{146, 65, 90}},
+         2,
+         90},
+        {"unchanged", [](Pump&) {}, {{144, 60, 100}}, {{144, 60, 100}}, 0, 100},
+        {"offset and capo",
+         [](Pump& p) {
+             p.setOffset(0, "5");
+             p.setCapo(1);
+         },
+         {{144, 60, 100}},
+         {{144, 66, 100}},
+         0,
+         100},
+        {"half to even up",
+         [](Pump& p) { p.setOffset(0, "1.5"); },
+         {{144, 60, 100}},
+         {{144, 62, 100}},
+         0,
+         100},
+        {"half to even down",
+         [](Pump& p) { p.setOffset(0, "1.5"); },
+         {{144, 61, 100}},
+         {{144, 62, 100}},
+         0,
+         100},
+        {"lone minus", [](Pump& p) { p.setOffset(0, "-"); }, {{144, 60, 1}}, {{144, 60, 1}}, 0, 1},
+        {"blanks inside",
+         [](Pump& p) { p.setOffset(1, "3 4"); },
+         {{145, 40, 9}},
+         {{145, 74, 9}},
+         1,
+         9},
+        {"hex", [](Pump& p) { p.setOffset(1, "&H10"); }, {{145, 40, 9}}, {{145, 56, 9}}, 1, 9},
+        {"text after number",
+         [](Pump& p) { p.setOffset(1, "12abc"); },
+         {{145, 40, 9}},
+         {{145, 52, 9}},
+         1,
+         9},
+        {"out of 16-bit range goes unshifted",
+         [](Pump& p) { p.setOffset(0, "40000"); },
+         {{144, 60, 100}},
+         {{144, 60, 100}},
+         0,
+         100},
+        // 132 is passed to the port, which keeps it off the wire.
+        {"beyond the note range",
+         [](Pump& p) { p.setOffset(0, "12"); },
+         {{144, 120, 100}},
+         {},
+         0,
+         100},
+        {"velocity 0 of an unsent note",
+         [](Pump& p) { p.setOffset(0, "2"); },
+         {{144, 60, 0}},
+         {{144, 62, 0}},
+         0,
+         0},
+        {"note-off not sent", [](Pump&) {}, {{128, 60, 64}}, {}, 0, 64},
+        {"inactive strip", [](Pump&) {}, {{150, 60, 100}}, {}, 6, 100},
+        {"controller moves its meter", [](Pump&) {}, {{180, 7, 64}}, {}, 4, 64},
+        {"pitch bend is filtered on every channel", [](Pump&) {}, {{225, 0, 64}}, {}, 1, 0},
+        {"several messages, last sets the meter",
+         [](Pump&) {},
+         {{144, 60, 100}, {145, 62, 90}, {180, 1, 33}},
+         {{144, 60, 100}, {145, 62, 90}},
+         4,
+         33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.setUp(*this);
+        const size_t before = notes().size();
+        play(c.in);
+        const auto all = notes();
+        EXPECT_EQ(std::vector<Bytes>(all.begin() + static_cast<long>(before), all.end()), c.out);
+        EXPECT_EQ(meter(c.meterStrip), c.meterLevel);
+    }
+}
+
+TEST_F(Pump, WithNoActiveStripEachEventDropsOneMessage) {
+    for (int i = 0; i < 16; ++i)
+        setActive(i, false);
+    ASSERT_TRUE(memory->inject("Guitar", {144, 60, 100}));
+    ASSERT_TRUE(memory->inject("Guitar", {144, 62, 100}));
+    form->pump().MIDIInput1_MessageReceived();
+    EXPECT_EQ(form->MIDIInput1.MessageCount(), 1);
+    form->pump().MIDIInput1_MessageReceived();
+    EXPECT_EQ(form->MIDIInput1.MessageCount(), 0);
+    EXPECT_TRUE(notes().empty());
+}
+
+TEST_F(Pump, AnEmptyEventSetsMeterZeroToZero) {
+    play({{144, 60, 100}});
+    ASSERT_EQ(control<LevelIndicator>("VIndicator1(0)")->level(), 100);
+    form->pump().MIDIInput1_MessageReceived();
+    EXPECT_EQ(control<LevelIndicator>("VIndicator1(0)")->level(), 0);
+}
+
+// A release reaches the note that was sent, whatever the strip says by then.
+TEST_F(Pump, ReleasesEndTheNotesThatWereSent) {
+    struct Case {
+        const char* name;
+        std::function<void(Pump&)> between;
+        Bytes release;
+        Bytes expected;
+    };
+    const std::vector<Case> cases = {
+        {"offset changed mid-note",
+         [](Pump& p) { p.setOffset(0, "7"); },
+         {144, 60, 0},
+         {144, 62, 0}},
+        {"capo changed mid-note", [](Pump& p) { p.setCapo(-5); }, {144, 60, 0}, {144, 62, 0}},
+        {"box cleared mid-note",
+         [](Pump& p) { p.setActive(0, false); },
+         {144, 60, 0},
+         {144, 62, 0}},
+        {"every box cleared",
+         [](Pump& p) {
+             for (int i = 0; i < 16; ++i)
+                 p.setActive(i, false);
+         },
+         {144, 60, 0},
+         {144, 62, 0}},
+        {"note-off release", [](Pump&) {}, {128, 60, 40}, {128, 62, 40}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        setOffset(0, "2");
+        play({{144, 60, 100}});
+        c.between(*this);
+        play({c.release});
+        EXPECT_EQ(notes(), (std::vector<Bytes>{{144, 62, 100}, c.expected}));
+    }
+}
+
+TEST_F(Pump, ANoteOffOfANoteNeverSentStaysUnsent) {
+    setActive(0, false);
+    play({{144, 60, 100}});
+    setActive(0, true);
+    play({{128, 60, 0}});
+    EXPECT_TRUE(notes().empty());
+}
+
+TEST_F(Pump, ClosingTheInputEndsItsNotes) {
+    setOffset(0, "2");
+    play({{144, 60, 100}, {145, 50, 80}});
+    form->MIDIInput1.setAction(2);
+    EXPECT_EQ(notes(),
+              (std::vector<Bytes>{{144, 62, 100}, {145, 50, 80}, {144, 62, 0}, {145, 50, 0}}));
+}
+
+TEST_F(Pump, ClosingTheOutputEndsItsSoundingNotes) {
+    play({{144, 60, 100}});
+    form->MIDIOutput1.setAction(2);
+    const auto out = notes();
+    ASSERT_EQ(out.size(), 2u);
+    const bool release = (out[1][0] == 144 && out[1][2] == 0) || out[1][0] == 128;
+    EXPECT_TRUE(release);
+    EXPECT_EQ(out[1][1], 60);
+}
