@@ -39,9 +39,14 @@ class MidiInputPort {
     int16_t Message() const;
     int16_t Data1() const;
     int16_t Data2() const;
-    // Whole milliseconds on the steady clock, stamped in the device thread.
+    // Whole milliseconds on the steady clock (steadyMs()), stamped in the
+    // device thread; with the queue empty, the clock's reading now.
     int32_t TimeStamp() const;
 
+    // Messages whose status has Accept false are not queued; sysex never is.
+    // A channel message's status for channel 1 names its whole kind: writing
+    // 224 sets pitch bend on all sixteen channels. Other values set only
+    // themselves. setAccept throws for a value outside 0..255.
     bool Accept(int status) const;
     void setAccept(int status, bool accept);
     bool RecorderSwitch() const { return recorderSwitch_; }
@@ -49,6 +54,8 @@ class MidiInputPort {
 
     // Called on the device thread once per burst of queued messages; the
     // GUI thread then raises MessageReceived. Must not block or allocate.
+    // Set while the port is closed (throws otherwise). Reading MessageCount
+    // starts the drain: a message queued after it wakes again.
     void setWakeHandler(std::function<void()> wake);
     // Called on the GUI thread just before an open port closes.
     void setClosingHandler(std::function<void()> closing);
@@ -80,6 +87,9 @@ class MidiOutputPort {
     // 1 open DeviceID, 2 close, 3 hand the device over (ends sounding notes),
     // 4 start (sets the origin of Time), 5 stop (drops queued messages),
     // 6 queue the current message for Time, 7 send the current message now.
+    // 6 and 7 on a closed port do nothing. A message that cannot go on the
+    // wire (status not 128..255, sysex, 255, a data value it uses outside
+    // 0..127) is dropped. Closing releases the notes still sounding.
     void setAction(int code);
 
     void setMessage(int16_t status) { message_ = status; }
@@ -88,6 +98,8 @@ class MidiOutputPort {
     // Milliseconds after the port was opened or last started.
     void setTime(double ms) { time_ = ms; }
 
+    // Only the built-in synthesizer has volume: 0..65535 per side, starting at
+    // 65535. Closed or without volume: reads 0 and ignores writes.
     int VolumeSupport() const;
     bool VolumeAvailable() const;
     int32_t VolumeLeft() const;
