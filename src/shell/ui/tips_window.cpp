@@ -16,15 +16,7 @@
 
 #include "live/guard.h"
 #include "shell/tip_reading.h"
-
-// The pictures live in a static library, so they are pulled in by name.
-static void LoadPictures() {
-    static const bool loaded = [] {
-        Q_INIT_RESOURCE(pictures);
-        return true;
-    }();
-    (void)loaded;
-}
+#include "shell/ui/pictures.h"
 
 namespace corvala::shell {
 
@@ -121,7 +113,7 @@ int CentredStart(int screenPx, int windowPx) {
 }
 
 TipsWindow::TipsWindow(TipPlaces places) : QWidget(nullptr), places_(std::move(places)) {
-    LoadPictures();
+    initPictures();
     wood_.load(QStringLiteral(":/pictures/wood.png"));
     setObjectName(QStringLiteral("Tips"));
     setAttribute(Qt::WA_DeleteOnClose);
