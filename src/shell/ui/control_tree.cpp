@@ -147,19 +147,20 @@ void applyKind(const ControlRow& row, QWidget* w, int index) {
     case Kind::FileList:
         static_cast<media::FileList*>(w)->setPattern(QString::fromLatin1(row.pattern));
         break;
-    case Kind::PlainFrame: {
-        auto* f = static_cast<Frame*>(w);
-        f->setFlat(true);
-        f->setStyleSheet((row.flags & NoBorder)
-                             ? QStringLiteral("QGroupBox { border: none; }")
-                             : QStringLiteral("QGroupBox { border: 1px solid #808080; }"));
+    case Kind::PlainFrame:
+    case Kind::Frame: {
+        // Style sheets take over a group box's painting, so the frame's
+        // colour goes there too.
+        const QString border =
+            (row.flags & NoBorder) ? QStringLiteral("none") : QStringLiteral("1px solid #808080");
+        QString sheet =
+            QStringLiteral("QGroupBox { background-color: %1; border: %2; margin-top: 0; }")
+                .arg(color(row.back).name(), border);
+        if (row.kind == Kind::Frame)
+            sheet += QStringLiteral(" QGroupBox::title { subcontrol-origin: padding; left: 6px; }");
+        w->setStyleSheet(sheet);
         break;
     }
-    case Kind::Frame:
-        static_cast<Frame*>(w)->setStyleSheet(QStringLiteral(
-            "QGroupBox { border: 1px solid #808080; margin-top: 0; } QGroupBox::title { "
-            "subcontrol-origin: padding; left: 6px; top: -1px; }"));
-        break;
     default:
         break;
     }

@@ -37,6 +37,8 @@ constexpr std::array kLayout = {
     ControlRow{.name = "Command5", .kind = Kind::Button, .parent = "Picture5", .place = {7560, 4020, 855, 255}, .text = "Cancel", .font = Font::Standard, .flags = Hidden},
     ControlRow{.name = "Command4", .kind = Kind::Button, .parent = "Picture5", .place = {6480, 4020, 855, 255}, .text = "OK", .font = Font::Standard, .flags = Hidden},
     ControlRow{.name = "Command2", .kind = Kind::ColourButton, .parent = "Picture5", .place = {8760, 1110, 255, 195}, .text = "0", .font = Font::Small675Bold, .back = {0, 255, 255}},
+    // "-" overlaps the Trans frame; it stands in front of it so it can be seen and clicked.
+    ControlRow{.name = "Command3", .kind = Kind::ColourButton, .parent = "Picture5", .place = {8610, 2550, 195, 165}, .text = "-", .font = Font::Small675, .back = kLightPeach, .group = {1, 1, 0}},
     ControlRow{.name = "Frame1", .kind = Kind::PlainFrame, .parent = "Picture5", .place = {30, 360, 6105, 1365}, .back = kPeach, .flags = NoBorder},
     ControlRow{.name = "Frame2", .kind = Kind::Frame, .parent = "Picture5", .place = {30, 3420, 3945, 855}, .text = "MIDI In", .font = Font::Standard, .back = kPeach},
     ControlRow{.name = "Frame3", .kind = Kind::Frame, .parent = "Picture5", .place = {4920, 3420, 3975, 855}, .text = "MIDI Out", .font = Font::Standard, .back = kPeach},
@@ -48,7 +50,6 @@ constexpr std::array kLayout = {
     ControlRow{.name = "Combo3", .kind = Kind::DropDownList, .parent = "Picture5", .place = {240, 2700, 3015, 315}, .font = Font::Standard, .fore = kGreen, .back = kBlack},
     ControlRow{.name = "Combo4", .kind = Kind::DropDownList, .parent = "Picture5", .place = {1530, 0, 3735, 315}, .font = Font::Standard, .fore = kBlack, .back = kGreen, .flags = Hidden},
     ControlRow{.name = "Picture2", .kind = Kind::PictureBox, .parent = "Picture5", .place = {3870, 3750, 1155, 375}, .flags = Transparent, .picture = ":/pictures/cable.png"},
-    ControlRow{.name = "Command3", .kind = Kind::ColourButton, .parent = "Picture5", .place = {8610, 2550, 195, 165}, .text = "-", .font = Font::Small675, .back = kLightPeach, .group = {1, 1, 0}},
     ControlRow{.name = "Frame5", .kind = Kind::PlainFrame, .parent = "Picture5", .place = {5640, 2880, 3315, 615}, .back = kPeach},
     ControlRow{.name = "Command6", .kind = Kind::ColourButton, .parent = "Picture5", .place = {4920, 3060, 615, 270}, .text = "Play", .font = Font::Arial975, .back = {255, 128, 0}},
     ControlRow{.name = "Label5", .kind = Kind::Label, .parent = "Picture5", .place = {6060, 90, 465, 255}, .text = "Click", .font = Font::Small675Bold, .fore = kRed, .flags = Transparent},
@@ -89,6 +90,8 @@ constexpr std::array kLayout = {
 
 } // namespace
 
-std::span<const ControlRow> form1Layout() { return kLayout; }
+std::span<const ControlRow> form1Layout() {
+    return kLayout;
+}
 
 } // namespace corvala::shell
