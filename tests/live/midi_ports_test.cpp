@@ -11,6 +11,7 @@
 #include "live/eventfd_wakeup.h"
 #include "live/memory_backend.h"
 #include "live/midi_ports.h"
+#include "live/rtmidi_connection.h"
 #include "live/steady_ms.h"
 #include "live/synth_backend.h"
 
@@ -444,4 +445,22 @@ TEST_F(MemoryPorts, OnlyTheSynthesizerHasVolumeAndBothIdsShareOneEngine) {
     EXPECT_EQ(out.DeviceName(), "Synth box");
     EXPECT_EQ(out.VolumeSupport(), 0);
     EXPECT_EQ(out.VolumeLeft(), 0);
+}
+
+TEST(DeviceNames, AlsaNamesLoseTheirChangingNumbersJackNamesStay) {
+    struct Case {
+        MidiApi api;
+        const char* rtMidi;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {MidiApi::AlsaSequencer, "Midi Through:Midi Through Port-0 14:0",
+         "Midi Through:Midi Through Port-0"},
+        {MidiApi::AlsaSequencer, "USB Guitar:USB Guitar MIDI 1 24:0",
+         "USB Guitar:USB Guitar MIDI 1"},
+        {MidiApi::AlsaSequencer, "Odd:Port 2", "Odd:Port 2"},
+        {MidiApi::Jack, "system:midi_capture_1 1:0", "system:midi_capture_1 1:0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(displayPortName(c.api, c.rtMidi), c.shown) << c.rtMidi;
 }
