@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 #include "live/error.h"
 #include "live/guard.h"
@@ -98,7 +99,14 @@ void FilePlayer::PlayFile(const std::string& path) {
     }
     playback_ = std::move(playback);
     playback_->start = Clock::now();
-    thread_ = std::thread([this, &p = *playback_] { run(p); });
+    try {
+        thread_ = std::thread([this, &p = *playback_] { run(p); });
+    } catch (const std::system_error& e) {
+        playback_.reset();
+        std::lock_guard lock(mutex_);
+        playing_ = false;
+        throw Error(std::string("cannot start playing: ") + e.what());
+    }
 }
 
 void FilePlayer::StopPlayback() {
