@@ -1,0 +1,41 @@
+# Installing like a desktop program, and the Debian package.
+#
+# The executable and tips.txt share one folder of their own, because the
+# program looks for tips.txt (and corvala.ini) next to its real file; bin/
+# holds a link to it. The desktop entry and the icon put the program into
+# the desktop's application menu.
+
+set(CORVALA_PROGRAM_DIR lib/corvala)
+
+# tips.txt next to the executable in the build tree, so it runs from there.
+add_custom_target(corvala_tips
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different
+          ${PROJECT_SOURCE_DIR}/assets/tips.txt $<TARGET_FILE_DIR:corvala>/tips.txt
+  COMMENT "Copying tips.txt next to the program")
+add_dependencies(corvala corvala_tips)
+
+install(TARGETS corvala RUNTIME DESTINATION ${CORVALA_PROGRAM_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/assets/tips.txt DESTINATION ${CORVALA_PROGRAM_DIR})
+
+# A relative link, so it stays right under any prefix and in the package.
+file(CREATE_LINK ../${CORVALA_PROGRAM_DIR}/corvala ${PROJECT_BINARY_DIR}/corvala-link SYMBOLIC)
+install(FILES ${PROJECT_BINARY_DIR}/corvala-link DESTINATION bin RENAME corvala)
+
+install(FILES ${PROJECT_SOURCE_DIR}/assets/corvala.desktop DESTINATION share/applications)
+install(FILES ${PROJECT_BINARY_DIR}/assets/pictures/icon.png
+        DESTINATION share/icons/hicolor/32x32/apps RENAME corvala.png)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME corvala)
+set(CPACK_PACKAGE_VENDOR "Corvala")
+set(CPACK_PACKAGE_CONTACT "Corvala developers <corvala@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "MIDI guitar retuner: alternate tunings without retuning")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Takes the notes of a MIDI guitar, shifts each string by its own offset plus a capo amount, and sends them to a MIDI output or the built-in synthesizer. Records and plays Standard MIDI Files.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "timgm6mb-soundfont | fluid-soundfont-gm")
+set(CPACK_STRIP_FILES ON)
+include(CPack)
