@@ -77,10 +77,15 @@ void MemoryBackend::removeOutput(const std::string& name) {
 }
 
 bool MemoryBackend::inject(const std::string& input, const std::vector<uint8_t>& bytes) {
+    return injectAt(input, bytes, steadyMs());
+}
+
+bool MemoryBackend::injectAt(const std::string& input, const std::vector<uint8_t>& bytes,
+                             int64_t ms) {
     std::lock_guard lock(state_->mutex);
     const auto it = state_->openInputs.find(input);
     if (it == state_->openInputs.end()) return false;
-    it->second(bytes.data(), bytes.size(), steadyMs());
+    it->second(bytes.data(), bytes.size(), ms);
     return true;
 }
 

@@ -31,6 +31,9 @@ class MemoryBackend : public MidiBackend {
     // Any thread. Delivers one message to the open connection of an input,
     // stamped now; false when that input is not open.
     bool inject(const std::string& input, const std::vector<uint8_t>& bytes);
+    // Any thread. As inject, stamped with the given steadyMs() reading instead
+    // of now, so a test knows each arrival time exactly.
+    bool injectAt(const std::string& input, const std::vector<uint8_t>& bytes, int64_t ms);
     // Any thread. Everything sent to an output since it was added, in order.
     std::vector<Sent> sent(const std::string& output) const;
     bool inputOpen(const std::string& input) const;

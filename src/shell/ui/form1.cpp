@@ -122,6 +122,15 @@ void Form1::buildHandlers() {
     ports_ = std::make_unique<live::PortControl>(MIDIInput1, MIDIOutput1, pc, hide);
     volume_ = std::make_unique<live::OutputVolume>(MIDIOutput1, pc.VSlider1, pc.VSlider2, hide);
 
+    player_ = std::make_unique<media::PlayerMode>(
+        media::PlayerControls{control<PictureBox>("Picture5"), control<Frame>("Frame7"), fp.Text3},
+        MIDIInput1, MIDIOutput1, *ports_, *panel_, *FXSnd1, Midifile1);
+    recorder_ = std::make_unique<media::Recorder>(
+        media::RecorderControls{control<Button>("Command1"), control<Label>("Label7"), fp.Text3,
+                                control<PictureBox>("Picture4")},
+        MIDIInput1, MIDIOutput1, recording, Midifile1, *ports_, *panel_,
+        [this](int16_t track) { player_->PlayMidiFile(track); });
+
     presets_ = std::make_unique<presets::TuningPresetChoice>(control<DropDownList>("Combo3"),
                                                              *strips_, this, hide);
     capo_ = std::make_unique<presets::CapoControl>(presets::CapoControls{
@@ -196,6 +205,17 @@ void Form1::wireEvents() {
             handler("Combo4_Click", [this] { instruments_->Combo4_Click(); }));
     connect(control<DropDownList>("Combo4"), &DropDownList::lostFocus, this,
             handler("Combo4_LostFocus", [this] { instruments_->Combo4_LostFocus(); }));
+
+    connect(control<Button>("Command1"), &Button::clicked, this,
+            handler("Command1_Click", [this] { recorder_->Command1_Click(); }));
+    connect(control<Button>("Command6"), &Button::clicked, this,
+            handler("Command6_Click", [this] { player_->Command6_Click(); }));
+    connect(control<Button>("Command7"), &Button::clicked, this,
+            handler("Command7_Click", [this] { player_->Command7_Click(); }));
+    connect(control<Button>("Command8"), &Button::clicked, this,
+            handler("Command8_Click", [this] { player_->Command8_Click(); }));
+    connect(control<Button>("Command9"), &Button::clicked, this,
+            handler("Command9_Click", [this] { player_->Command9_Click(); }));
 
     connect(control<TextBox>("Text3"), &TextBox::click, this,
             handler("Text3_Click", [this] { panel_->Text3_Click(); }));
@@ -297,12 +317,15 @@ void Form1::Form_Load() {
 }
 
 void Form1::Form_Unload() {
+    // A recording still running is written before the ports close.
+    recorder_->writeRunningRecording();
     guarded("stopping the input", [this] { MIDIInput1.setAction(5); });
     guarded("closing the input", [this] { MIDIInput1.setAction(2); });
     guarded("closing the output", [this] { MIDIOutput1.setAction(2); });
 }
 
 void Form1::mnuExit_Click() {
+    recorder_->writeRunningRecording();
     exiting_ = true;
     QApplication::closeAllWindows();
     QApplication::exit(0);

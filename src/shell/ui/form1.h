@@ -20,6 +20,8 @@
 #include "media/midi_file_sink.h"
 #include "media/sound_player.h"
 #include "media/ui/file_panel.h"
+#include "media/ui/player_mode.h"
+#include "media/ui/recorder.h"
 #include "presets/ui/capo_control.h"
 #include "presets/ui/instrument_choice.h"
 #include "presets/ui/tuning_preset_choice.h"
@@ -57,6 +59,8 @@ class Form1 : public QMainWindow {
     live::PortControl& ports() { return *ports_; }
     presets::InstrumentChoice& instruments() { return *instruments_; }
     media::FilePanel& filePanel() { return *panel_; }
+    media::Recorder& recorder() { return *recorder_; }
+    media::PlayerMode& playerMode() { return *player_; }
     void HideFilePanel() { panel_->HideFilePanel(); }
 
   protected:
@@ -79,6 +83,8 @@ class Form1 : public QMainWindow {
     std::unique_ptr<live::PortControl> ports_;
     std::unique_ptr<live::OutputVolume> volume_;
     std::unique_ptr<media::FilePanel> panel_;
+    std::unique_ptr<media::PlayerMode> player_;
+    std::unique_ptr<media::Recorder> recorder_;
     std::unique_ptr<presets::TuningPresetChoice> presets_;
     std::unique_ptr<presets::CapoControl> capo_;
     std::unique_ptr<presets::InstrumentChoice> instruments_;

@@ -1,0 +1,300 @@
+// The record button over in-memory devices and the real window: recordings
+// made through the input pump are read back by mido and rendered by the
+// fluidsynth program.
+#include "support/form_fixture.h"
+
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <sstream>
+
+#include "live/steady_ms.h"
+#include "media/ui/file_lists.h"
+
+using corvala::media::DirList;
+using corvala::shell::Button;
+using corvala::shell::Label;
+using corvala::shell::PictureBox;
+using corvala::shell::TextBox;
+using corvala::shell::VSlider;
+using namespace corvala::testing;
+
+namespace {
+
+constexpr const char* kPython = "/usr/bin/python3";
+constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// One channel message of a file as mido reads it: track, absolute tick, bytes.
+struct FileEvent {
+    int track = 0;
+    long tick = 0;
+    Bytes bytes;
+};
+
+struct ReadBack {
+    int ticksPerBeat = 0;
+    int tempo = 0; // microseconds per beat, from the first tempo event
+    std::vector<FileEvent> events;
+    // Milliseconds of an absolute tick, at the file's one tempo.
+    double ms(long tick) const { return tick * (tempo / 1000.0) / ticksPerBeat; }
+    std::vector<FileEvent> track(int n) const {
+        std::vector<FileEvent> out;
+        for (const auto& e : events)
+            if (e.track == n) out.push_back(e);
+        return out;
+    }
+};
+
+// Reads a MIDI file with mido, independently of our own reader.
+ReadBack readWithMido(const QString& path) {
+    static const char* script = R"(
+import sys, mido
+m = mido.MidiFile(sys.argv[1])
+print('tpb', m.ticks_per_beat)
+for i, t in enumerate(m.tracks):
+    tick = 0
+    for msg in t:
+        tick += msg.time
+        if msg.is_meta:
+            if msg.type == 'set_tempo': print('tempo', msg.tempo)
+        else:
+            print('msg', i, tick, *msg.bytes())
+)";
+    QProcess p;
+    p.start(kPython, {"-c", script, path});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    ReadBack r;
+    std::istringstream in(p.readAllStandardOutput().toStdString());
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "tpb") {
+            words >> r.ticksPerBeat;
+        } else if (kind == "tempo") {
+            if (r.tempo == 0) words >> r.tempo;
+        } else if (kind == "msg") {
+            FileEvent e;
+            words >> e.track >> e.tick;
+            int b;
+            while (words >> b)
+                e.bytes.push_back(static_cast<uint8_t>(b));
+            r.events.push_back(e);
+        }
+    }
+    return r;
+}
+
+// The colour a control shows away from its caption.
+QColor backOf(QWidget* w) {
+    return w->grab().toImage().pixelColor(4, 4);
+}
+
+const QColor kRed(255, 0, 0);
+const QColor kLightCyan(128, 255, 255);
+
+class Recording : public FormFixture {
+  protected:
+    void SetUp() override {
+        FormFixture::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(control<DirList>("Dir1")->setPath(folder.path()));
+    }
+
+    void press() { control<Button>("Command1")->click(); }
+    void name(const char* text) { control<TextBox>("Text3")->setText(QString::fromLatin1(text)); }
+    QString file(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
+
+    // Feeds messages with the given arrival times (ms from base), then lets the
+    // window handle them.
+    void playAt(int64_t base, const std::vector<std::pair<int, Bytes>>& timed) {
+        for (const auto& [ms, bytes] : timed)
+            ASSERT_TRUE(memory->injectAt("Guitar", bytes, base + ms));
+        settle();
+    }
+
+    // Checks how the record frame looks: idle or recording.
+    void expectLooks(bool recording) {
+        const QColor back = recording ? kLightCyan : kRed;
+        EXPECT_EQ(control<Button>("Command1")->text(), recording ? "|" : ">");
+        EXPECT_EQ(control<Label>("Label7")->caption(), recording ? "Stop" : "Record");
+        EXPECT_EQ(backOf(control<Button>("Command1")), back);
+        EXPECT_EQ(backOf(control<Label>("Label7")), back);
+        EXPECT_EQ(backOf(control<TextBox>("Text3")), back);
+        EXPECT_EQ(control<PictureBox>("Picture4")->isEnabled(), !recording);
+    }
+
+    // Each recorded event of track 1 against the expected bytes and arrival
+    // ms (counted from the first message): in order, within one tick.
+    void expectTrack(const QString& path, const std::vector<std::pair<int, Bytes>>& expected) {
+        ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+        const ReadBack r = readWithMido(path);
+        EXPECT_EQ(r.ticksPerBeat, 480);
+        EXPECT_EQ(r.tempo, 500000);
+        const auto track = r.track(1);
+        ASSERT_EQ(track.size(), expected.size());
+        const double oneTick = r.ms(1);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(track[i].bytes, expected[i].second) << "event " << i;
+            EXPECT_NEAR(r.ms(track[i].tick), expected[i].first, oneTick) << "event " << i;
+        }
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(Recording, PerformanceIsWrittenRetunedWithItsArrivalTimesAndPlays) {
+    control<TextBox>("Text1(2)")->setText("-2");
+    control<VSlider>("VSliderTranspose")->setValue(3);
+    press();
+    EXPECT_EQ(form->recording.RecordFlag, 1);
+    expectLooks(true);
+
+    const int64_t base = corvala::live::steadyMs() - 5000;
+    playAt(base, {
+                     {0, {146, 64, 90}},    // strip 2, retuned to 65
+                     {120, {153, 40, 100}}, // strip 9 is off: recorded, not sent
+                     {250, {176, 7, 100}},  // a controller
+                     {300, {254}},          // active sensing never arrives
+                     {310, {255}},          // system reset is not recorded
+                     {400, {146, 64, 0}},   // release of the retuned note
+                     {1000, {133, 40, 64}}, // note-off on strip 5
+                 });
+    EXPECT_EQ(notes(), (std::vector<Bytes>{{146, 65, 90}, {146, 65, 0}}));
+
+    press();
+    EXPECT_EQ(form->recording.RecordFlag, 0);
+    EXPECT_FALSE(form->recording.RecordStarted);
+    expectLooks(false);
+    EXPECT_EQ(form->filePanel().FolderPath(), folder.path() + "/");
+    expectTrack(file("Untitled.mid"), {{0, {146, 65, 90}},
+                                       {120, {153, 40, 100}},
+                                       {250, {176, 7, 100}},
+                                       {400, {146, 65, 0}},
+                                       {1000, {133, 40, 64}}});
+
+    // The file plays: the synthesizer program renders it to sound.
+    if (!QFile::exists(kSoundFont)) GTEST_SKIP() << "no General MIDI SoundFont";
+    const QString wav = file("render.wav");
+    QProcess synth;
+    synth.start("fluidsynth", {"-ni", "-F", wav, "-r", "22050", kSoundFont, file("Untitled.mid")});
+    ASSERT_TRUE(synth.waitForFinished(60000));
+    QProcess peak;
+    peak.start(kPython, {"-c",
+                         "import sys, wave, array\n"
+                         "w = wave.open(sys.argv[1])\n"
+                         "a = array.array('h', w.readframes(w.getnframes()))\n"
+                         "print(w.getnframes(), max(abs(x) for x in a))\n",
+                         wav});
+    ASSERT_TRUE(peak.waitForFinished(30000));
+    std::istringstream words(peak.readAllStandardOutput().toStdString());
+    long frames = 0, loudest = 0;
+    words >> frames >> loudest;
+    EXPECT_GT(frames, 22050 / 2); // at least the recording's length
+    EXPECT_GT(loudest, 300);      // not silence
+}
+
+TEST_F(Recording, StopClosesTheInputAndReopensOnlyTheOutput) {
+    press();
+    press(); // no input in between: the clock never starts, the track stays empty
+    EXPECT_FALSE(form->recording.RecordStarted);
+    EXPECT_EQ(form->MIDIInput1.State(), 0);
+    EXPECT_FALSE(memory->inputOpen("Guitar"));
+    EXPECT_GE(form->MIDIOutput1.State(), 1);
+    EXPECT_EQ(form->MIDIOutput1.DeviceID(), 0);
+    expectTrack(file("Untitled.mid"), {});
+
+    // The live path stays silent until an input is chosen again.
+    EXPECT_FALSE(memory->inject("Guitar", {144, 60, 100}));
+    control<corvala::shell::DropDownList>("Combo2")->setListIndex(0);
+    const size_t before = notes().size();
+    play({{144, 60, 100}});
+    EXPECT_EQ(notes().size(), before + 1);
+}
+
+TEST_F(Recording, AnEmptyNameStartsNothing) {
+    name("");
+    press();
+    EXPECT_EQ(form->recording.RecordFlag, 0);
+    EXPECT_FALSE(form->MIDIInput1.RecorderSwitch());
+    expectLooks(false);
+
+    name("take.mid");
+    press();
+    EXPECT_EQ(form->recording.RecordFlag, 1);
+    EXPECT_TRUE(form->MIDIInput1.RecorderSwitch());
+    expectLooks(true);
+
+    // An empty name while recording does not stop it either.
+    name("");
+    press();
+    EXPECT_EQ(form->recording.RecordFlag, 1);
+    EXPECT_FALSE(form->MIDIInput1.RecorderSwitch());
+}
+
+TEST_F(Recording, TheSecondRecordingTakesAFreshReferenceTime) {
+    const int64_t base = corvala::live::steadyMs() - 20000;
+    press();
+    playAt(base, {{0, {144, 60, 100}}, {100, {144, 60, 0}}});
+    press();
+    name("second.mid");
+    press();
+    playAt(base + 9000, {{0, {144, 62, 100}}, {200, {144, 62, 0}}});
+    press();
+    expectTrack(file("Untitled.mid"), {{0, {144, 60, 100}}, {100, {144, 60, 0}}});
+    expectTrack(file("second.mid"), {{0, {144, 62, 100}}, {200, {144, 62, 0}}});
+}
+
+TEST_F(Recording, SaveAsWhileRecordingNamesTheFileWrittenAtStop) {
+    press();
+    play({{144, 60, 100}});
+    // The name box is disabled; the menu item still shows the panel.
+    form->findChild<QAction*>("SaveAsmnu")->trigger();
+    ASSERT_TRUE(control<TextBox>("Text4")->isVisible());
+    control<TextBox>("Text4")->setText("renamed.mid");
+    control<Button>("Command4")->click();
+    EXPECT_EQ(control<TextBox>("Text3")->text(), "renamed.mid");
+    press();
+    EXPECT_FALSE(QFile::exists(file("Untitled.mid")));
+    expectTrack(file("renamed.mid"), {{0, {144, 60, 100}}});
+}
+
+TEST_F(Recording, AFailedSaveStillEndsTheRecordingWithBothPortsClosed) {
+    press();
+    play({{144, 60, 100}});
+    name("no-such-folder/take.mid");
+    press();
+    EXPECT_EQ(form->recording.RecordFlag, 0);
+    EXPECT_TRUE(form->MIDIInput1.RecorderSwitch());
+    EXPECT_EQ(form->MIDIInput1.State(), 0);
+    EXPECT_EQ(form->MIDIOutput1.State(), 0);
+    expectLooks(false);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{});
+}
+
+// Closing the window or choosing Exit while recording writes the recording.
+class RecordingAtClose : public Recording, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RecordingAtClose, WritesTheRunningRecording) {
+    press();
+    const int64_t base = corvala::live::steadyMs() - 1000;
+    playAt(base, {{0, {144, 60, 100}}, {300, {144, 60, 0}}});
+    if (GetParam())
+        form->findChild<QAction*>("mnuExit")->trigger();
+    else
+        form->close();
+    EXPECT_EQ(form->recording.RecordFlag, 0);
+    EXPECT_EQ(form->MIDIInput1.State(), GetParam() ? 2 : 0);
+    expectTrack(file("Untitled.mid"), {{0, {144, 60, 100}}, {300, {144, 60, 0}}});
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseOrExit, RecordingAtClose, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Exit" : "Close"; });
+
+} // namespace
