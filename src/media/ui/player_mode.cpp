@@ -59,9 +59,13 @@ void PlayerMode::PlayMidiFile(int16_t track) {
     const int32_t n = file_.EventCount();
     for (int32_t j = 1; j <= n; ++j) {
         file_.setEventIndex(j);
-        if (file_.Message() != 255) {
-            // Delta times are milliseconds already, so their sum is the send time.
-            sendTime_ = prevSendTime_ + file_.DeltaTime();
+        // Delta times are milliseconds already, so their sum is the send time.
+        const double at = prevSendTime_ + file_.DeltaTime();
+        if (file_.Message() == 255) {
+            // A meta event is not sent, but its delta still moves the clock.
+            prevSendTime_ = at;
+        } else {
+            sendTime_ = at;
             out_.setTime(sendTime_);
             prevSendTime_ = sendTime_;
             out_.setMessage(file_.Message());
