@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <string>
@@ -36,7 +37,10 @@ class FormFixture : public ::testing::Test {
             memory->addOutput(name);
         for (const auto& name : inputNames())
             memory->addInput(name);
-        form = std::make_unique<shell::Form1>(*catalog);
+        // The tip window reads and writes only inside a scratch folder.
+        programFolder = std::make_unique<QTemporaryDir>();
+        form = std::make_unique<shell::Form1>(
+            *catalog, shell::TipPlaces{programFolder->path(), programFolder->filePath("tips.ini")});
         if (startUp()) form->Form_Load();
     }
     void TearDown() override {
@@ -82,6 +86,7 @@ class FormFixture : public ::testing::Test {
     template <class T> T* control(const QString& name) const { return form->control<T>(name); }
 
     std::unique_ptr<live::DeviceCatalog> catalog;
+    std::unique_ptr<QTemporaryDir> programFolder;
     live::MemoryBackend* memory = nullptr;
     std::unique_ptr<shell::Form1> form;
 };

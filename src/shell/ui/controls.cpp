@@ -97,9 +97,13 @@ void PictureBox::paintEvent(QPaintEvent*) {
     if (!picture_.isNull()) p.drawPixmap(0, 0, picture_);
 }
 
-Frame::Frame(QWidget* parent) : QGroupBox(parent) { setAcceptDrops(true); }
+Frame::Frame(QWidget* parent) : QGroupBox(parent) {
+    setAcceptDrops(true);
+}
 
-void Frame::dragEnterEvent(QDragEnterEvent* e) { e->acceptProposedAction(); }
+void Frame::dragEnterEvent(QDragEnterEvent* e) {
+    e->acceptProposedAction();
+}
 
 void Frame::dropEvent(QDropEvent* e) {
     e->acceptProposedAction();

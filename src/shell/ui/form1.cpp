@@ -24,8 +24,8 @@ template <class F> auto handler(const char* name, F f) {
 
 } // namespace
 
-Form1::Form1(live::DeviceCatalog& catalog)
-    : MIDIInput1(catalog), MIDIOutput1(catalog), sink_(Midifile1) {
+Form1::Form1(live::DeviceCatalog& catalog, TipPlaces places)
+    : MIDIInput1(catalog), MIDIOutput1(catalog), tips_(std::move(places)), sink_(Midifile1) {
     initPictures();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Corvala"));
@@ -84,9 +84,12 @@ void Form1::buildMenus() {
     connect(addItem(file, "mnuExit", "&Exit"), &QAction::triggered, this,
             handler("mnuExit_Click", [this] { mnuExit_Click(); }));
     QMenu* help = addMenu("mnuHelp", "&Help");
-    addItem(help, "Tipsmnu", "Tips");
-    addItem(help, "TiipsOnmnu", "Tips-On");
-    addItem(help, "Tiipsoffmnu", "Tips-Off");
+    connect(addItem(help, "Tipsmnu", "Tips"), &QAction::triggered, this,
+            handler("Tipsmnu_Click", [this] { tips_.Tipsmnu_Click(); }));
+    connect(addItem(help, "TiipsOnmnu", "Tips-On"), &QAction::triggered, this,
+            handler("TiipsOnmnu_Click", [this] { tips_.TiipsOnmnu_Click(); }));
+    connect(addItem(help, "Tiipsoffmnu", "Tips-Off"), &QAction::triggered, this,
+            handler("Tiipsoffmnu_Click", [this] { tips_.Tiipsoffmnu_Click(); }));
     addItem(help, "Aboutmnu", "About");
 }
 
@@ -277,12 +280,10 @@ void Form1::Form_Load() {
     control<DropDownList>("Combo4")->setListIndex(25);
     control<DropDownList>("ComboPatch")->setListIndex(25);
 
-    // Centre on the outer size in twips, each half truncated toward zero.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
-        const int left = (s.width() * kTwipsPerPixel - kOuterWidth) / 2;
-        const int top = (s.height() * kTwipsPerPixel - kOuterHeight) / 2;
-        move(s.x() + left / kTwipsPerPixel, s.y() + top / kTwipsPerPixel);
+        move(s.x() + CentredStart(s.width(), px(kOuterWidth)),
+             s.y() + CentredStart(s.height(), px(kOuterHeight)));
     }
     show();
 
@@ -314,6 +315,8 @@ void Form1::Form_Load() {
     } else {
         logLine("no MIDI input device found; the input stays closed");
     }
+
+    guarded("the start-up tip check", [this] { tips_.StartupTipCheck(); });
 }
 
 void Form1::Form_Unload() {

@@ -25,14 +25,16 @@
 #include "presets/ui/capo_control.h"
 #include "presets/ui/instrument_choice.h"
 #include "presets/ui/tuning_preset_choice.h"
+#include "shell/ui/tips_controller.h"
 
 namespace corvala::shell {
 
 class Form1 : public QMainWindow {
     Q_OBJECT
   public:
-    // The window uses the devices of catalog.
-    explicit Form1(live::DeviceCatalog& catalog);
+    // The window uses the devices of catalog; the tip window reads its tips
+    // and keeps its position where places says.
+    explicit Form1(live::DeviceCatalog& catalog, TipPlaces places = TipPlaces::ofRunningProgram());
     ~Form1() override;
 
     // Start-up: puts the window into its starting state, fills the lists,
@@ -59,6 +61,7 @@ class Form1 : public QMainWindow {
     live::PortControl& ports() { return *ports_; }
     presets::InstrumentChoice& instruments() { return *instruments_; }
     media::FilePanel& filePanel() { return *panel_; }
+    TipWindowHost& tips() { return tips_; }
     media::Recorder& recorder() { return *recorder_; }
     media::PlayerMode& playerMode() { return *player_; }
     void HideFilePanel() { panel_->HideFilePanel(); }
@@ -74,6 +77,7 @@ class Form1 : public QMainWindow {
     void fillDeviceList(DropDownList* list, bool outputs);
 
     QHash<QString, QWidget*> controls_;
+    TipWindowHost tips_;
     bool exiting_ = false;
     media::MidiFileSink sink_;
     live::EventFdWakeup wakeup_;

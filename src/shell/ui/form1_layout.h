@@ -13,8 +13,8 @@ enum class Kind {
     Button,       // push button in the system colour
     ColourButton, // push button drawn in its own colour
     DropDownList,
-    Frame,        // frame with a caption and a border
-    PlainFrame,   // frame without caption (with or without border)
+    Frame,      // frame with a caption and a border
+    PlainFrame, // frame without caption (with or without border)
     PictureBox,
     LevelIndicator,
     VSlider,
@@ -24,13 +24,13 @@ enum class Kind {
 };
 
 enum class Font {
-    Window,        // the window font, Arial 11.25 pt bold
-    Standard,      // MS Sans Serif 8.25 pt bold
-    SansSerif975,  // MS Sans Serif 9.75 pt bold
-    Arial975,      // Arial 9.75 pt bold
-    Small6,        // Small Fonts 6 pt
-    Small675,      // Small Fonts 6.75 pt
-    Small675Bold,  // Small Fonts 6.75 pt bold
+    Window,       // the window font, Arial 11.25 pt bold
+    Standard,     // MS Sans Serif 8.25 pt bold
+    SansSerif975, // MS Sans Serif 9.75 pt bold
+    Arial975,     // Arial 9.75 pt bold
+    Small6,       // Small Fonts 6 pt
+    Small675,     // Small Fonts 6.75 pt
+    Small675Bold, // Small Fonts 6.75 pt bold
 };
 
 struct Rgb {
@@ -69,10 +69,10 @@ struct ControlRow {
     Rgb back{};
     unsigned flags = 0;
     Group group{};
-    int tickedUpTo = -1;        // check box elements 0..tickedUpTo start ticked
-    int min = 0, max = 0;       // slider range
-    const char* picture = "";   // resource of a picture panel
-    const char* pattern = "";   // file list pattern
+    int tickedUpTo = -1;      // check box elements 0..tickedUpTo start ticked
+    int min = 0, max = 0;     // slider range
+    const char* picture = ""; // resource of a picture panel
+    const char* pattern = ""; // file list pattern
 };
 
 // The whole window, front to back within each container.
