@@ -3,28 +3,23 @@
 // folder with its tips file and an INI settings file for NextOffset.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "shell/ui/tips_window.h"
+#include "support/form_fixture.h"
 
 namespace corvala::shell {
 
-inline void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "tips_test";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance()) return;
-    QStandardPaths::setTestModeEnabled(true);
-    new QApplication(argc, argv);
-}
-
-class TipFolder : public testing::Test {
+class TipFolder : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { EnsureApplication(); }
+    // The per-user settings store goes to a test location.
+    static void SetUpTestSuite() {
+        QStandardPaths::setTestModeEnabled(true);
+        corvala::testing::app();
+    }
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
     TipPlaces places() const { return {dir_.path(), dir_.filePath("settings.ini")}; }

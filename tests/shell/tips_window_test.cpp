@@ -82,7 +82,7 @@ TEST_F(TipsWindowTest, PaintsTheWoodPicture) {
     const QImage shot = window_->grab().toImage();
     const QPoint windowPoints[] = {{1, 1}, {380, 5}, {200, 170}, {370, 140}, {230, 30}};
     for (const QPoint& p : windowPoints) {
-        SCOPED_TRACE(testing::PrintToString(std::pair(p.x(), p.y())));
+        SCOPED_TRACE(::testing::PrintToString(std::pair(p.x(), p.y())));
         EXPECT_EQ(shot.pixel(p), wood.pixel(p));
     }
     for (const char* name : {"cmdClose", "cmdNextTip"}) {
@@ -145,9 +145,9 @@ TEST_F(TipsWindowTest, StartsFromTheStoredOffset) {
 
 TEST_F(TipsWindowTest, UnreadableTipsFileGivesTheEmptyTip) {
     storeOffset("4");
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     open();
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(tip(), "");
     EXPECT_EQ(storedOffset(), "1");
     EXPECT_NE(log.find("tips.txt"), std::string::npos) << log;
@@ -161,10 +161,10 @@ TEST_F(TipsWindowTest, UnwritableStoreStillShowsTheTip) {
     writeTips("A\r\nB\r\n");
     writeFile("plain", "not a folder");
     const TipPlaces places{dir_.path(), path("plain") + "/settings.ini"};
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     window_ = new TipsWindow(places);
     window_->Form_Load();
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(tip(), "A");
     EXPECT_NE(log.find("NextOffset"), std::string::npos) << log;
 }
