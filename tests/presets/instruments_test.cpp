@@ -1,0 +1,106 @@
+// Instrument choice in the real window: program changes on the wire, labels.
+#include "support/form_fixture.h"
+
+#include "presets/gm_instruments.h"
+
+using corvala::shell::DropDownList;
+using corvala::shell::Label;
+using namespace corvala::testing;
+
+namespace {
+
+class Instruments : public FormFixture {
+  protected:
+    std::vector<Bytes> programChanges() const {
+        std::vector<Bytes> out;
+        for (auto& m : sent())
+            if (!m.empty() && (m[0] & 0xF0) == 0xC0) out.push_back(m);
+        return out;
+    }
+    QStringList labels() const {
+        QStringList all;
+        for (int i = 0; i < 16; ++i)
+            all << control<Label>(QStringLiteral("Label4(%1)").arg(i))->text();
+        return all;
+    }
+    DropDownList* list(const char* name) const { return control<DropDownList>(name); }
+};
+
+} // namespace
+
+TEST(GmNames, FollowTheGeneralMidiOrder) {
+    const auto names = corvala::presets::gmInstrumentNames();
+    ASSERT_EQ(names.size(), 128u);
+    EXPECT_EQ(names[0], "Acoustic Grand Piano");
+    EXPECT_EQ(names[25], "Acoustic Guitar (steel)");
+    EXPECT_EQ(names[27], "Electric Guitar (clean)");
+    EXPECT_EQ(names[40], "Violin");
+    EXPECT_EQ(names[99], "FX 4 (atmo - sphere)");
+    EXPECT_EQ(names[127], "Gunshot");
+}
+
+TEST_F(Instruments, OneInstrumentForAllSixteenChannels) {
+    const size_t before = programChanges().size();
+    list("ComboPatch")->setListIndex(27);
+    const auto all = programChanges();
+    std::vector<Bytes> expected;
+    for (uint8_t ch = 0; ch < 16; ++ch)
+        expected.push_back({static_cast<uint8_t>(0xC0 + ch), 0x1B});
+    EXPECT_EQ(std::vector<Bytes>(all.begin() + static_cast<long>(before), all.end()), expected);
+    EXPECT_EQ(labels(), QStringList(16, "27"));
+}
+
+TEST_F(Instruments, OneInstrumentForOneChannel) {
+    const size_t before = programChanges().size();
+    form->show();
+    emit control<Label>("Label4(3)")->mouseDown();
+    EXPECT_TRUE(list("Combo4")->isVisible());
+    EXPECT_EQ(form->instruments().EditChannel(), 3);
+    list("Combo4")->setListIndex(40);
+    const auto all = programChanges();
+    EXPECT_EQ(std::vector<Bytes>(all.begin() + static_cast<long>(before), all.end()),
+              (std::vector<Bytes>{{0xC3, 0x28}}));
+    QStringList expected(16, "25");
+    expected[3] = "40";
+    EXPECT_EQ(labels(), expected);
+    EXPECT_FALSE(list("Combo4")->isVisible());
+}
+
+TEST_F(Instruments, LeavingTheOneChannelListSendsNothing) {
+    const size_t before = programChanges().size();
+    form->show();
+    emit control<Label>("Label4(3)")->mouseDown();
+    emit list("Combo4")->lostFocus();
+    EXPECT_FALSE(list("Combo4")->isVisible());
+    EXPECT_EQ(programChanges().size(), before);
+    EXPECT_EQ(labels(), QStringList(16, "25"));
+}
+
+TEST_F(Instruments, ProgramZeroShowsZero) {
+    list("ComboPatch")->setListIndex(0);
+    EXPECT_EQ(labels(), QStringList(16, "0"));
+}
+
+// Start-up chooses instrument 25 before any output is open; the output opened
+// afterwards is sent every channel's program, so it plays what the labels show.
+TEST_F(Instruments, ANewlyOpenedOutputGetsEveryChannelsProgram) {
+    // Start-up opens the output twice; each open gets the sixteen programs.
+    std::vector<Bytes> expected;
+    for (int open = 0; open < 2; ++open)
+        for (uint8_t ch = 0; ch < 16; ++ch)
+            expected.push_back({static_cast<uint8_t>(0xC0 + ch), 25});
+    EXPECT_EQ(programChanges(), expected);
+
+    list("ComboPatch")->setListIndex(30);
+    list("Combo1")->setListIndex(0);
+    std::vector<Bytes> onDefault;
+    for (auto& m : sent("Default out"))
+        if ((m[0] & 0xF0) == 0xC0) onDefault.push_back(m);
+    ASSERT_GE(onDefault.size(), 16u);
+    EXPECT_EQ(std::vector<Bytes>(onDefault.end() - 16, onDefault.end()), [] {
+        std::vector<Bytes> v;
+        for (uint8_t ch = 0; ch < 16; ++ch)
+            v.push_back({static_cast<uint8_t>(0xC0 + ch), 30});
+        return v;
+    }());
+}
