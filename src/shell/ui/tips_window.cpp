@@ -87,6 +87,8 @@ QByteArray ReadTipsFile(const QString& folder) {
 
 } // namespace
 
+// applicationDirPath already follows links: on Linux it reads /proc/self/exe,
+// so a program started through bin/corvala finds its own folder.
 TipPlaces TipPlaces::ofRunningProgram() {
     return {QCoreApplication::applicationDirPath(), {}};
 }

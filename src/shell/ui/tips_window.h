@@ -21,7 +21,8 @@ struct TipPlaces {
 };
 
 // The next tip of the tips file, advancing NextOffset in the store. A tips
-// file that can't be read gives the empty tip; failures give one log line.
+// file that can't be read counts as empty: the empty tip, NextOffset 1.
+// A failure to read the file or to write the store gives one log line.
 QString TakeNextTip(const TipPlaces& places);
 
 // Top-left position that centres a window of `windowPx` on a screen of
