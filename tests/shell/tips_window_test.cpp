@@ -31,6 +31,7 @@ class TipsWindowTest : public TipFolder {
     QPointer<TipsWindow> window_;
 };
 
+// Without a tips file the tip label stays empty.
 TEST_F(TipsWindowTest, LaysOutItsControls) {
     open();
     EXPECT_EQ(window_->objectName(), "Tips");
@@ -52,7 +53,7 @@ TEST_F(TipsWindowTest, LaysOutItsControls) {
         {"cmdClose", "Close", {254, 152, 65, 17}, "Liberation Sans", 8.25},
         {"cmdNextTip", "Next Tip", {54, 152, 81, 17}, "Liberation Sans", 8.25},
         {"Label1", "Did you know that...", {32, 8, 201, 25}, "Liberation Serif", 14.25},
-        {"lblTip", tip(), {8, 32, 371, 113}, "Liberation Serif", 12},
+        {"lblTip", "", {8, 32, 371, 113}, "Liberation Serif", 12},
     };
     for (const Control& c : controls) {
         SCOPED_TRACE(c.name);
