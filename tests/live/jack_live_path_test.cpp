@@ -1,0 +1,96 @@
+// The whole live path over a real JACK server: another JACK program plays a
+// guitar into the window's input and listens on the output the window chose.
+#include "support/form_fixture.h"
+
+#include "live/rtmidi_backend.h"
+#include "support/jack_peer.h"
+
+using corvala::live::MidiApi;
+using corvala::live::RtMidiBackend;
+using corvala::shell::CheckBox;
+using corvala::shell::DropDownList;
+using corvala::testing::Peer;
+using namespace corvala::testing;
+
+namespace {
+
+class JackLivePath : public FormFixture {
+  protected:
+    void SetUp() override {
+        if (!corvala::live::jackServerAnswers())
+            GTEST_SKIP() << "no JACK server (scripts/jack-server.sh start)";
+        app();
+        peer = std::make_unique<Peer>();
+        ASSERT_TRUE(peer->ok());
+        catalog = std::make_unique<corvala::live::DeviceCatalog>();
+        catalog->add(std::make_unique<RtMidiBackend>(MidiApi::Jack));
+        programFolder = std::make_unique<QTemporaryDir>();
+        form = std::make_unique<corvala::shell::Form1>(
+            *catalog,
+            corvala::shell::TipPlaces{programFolder->path(), programFolder->filePath("t.ini")});
+        form->Form_Load();
+        choose("Combo1", peer->inName());
+        choose("Combo2", peer->outName());
+    }
+    void TearDown() override {
+        FormFixture::TearDown();
+        peer.reset();
+    }
+    void choose(const char* list, const std::string& device) {
+        auto* combo = control<DropDownList>(list);
+        const int row = combo->findText(QString::fromStdString(device));
+        ASSERT_GE(row, 0) << device;
+        combo->setListIndex(row);
+    }
+    // Notes the peer received, without the program changes an open sends.
+    std::vector<Bytes> heard() const {
+        std::vector<Bytes> out;
+        for (auto& m : peer->received())
+            if ((m[0] & 0xF0) != 0xC0) out.push_back(m);
+        return out;
+    }
+    bool waitFor(size_t count) {
+        QElapsedTimer t;
+        t.start();
+        while (heard().size() < count && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // A little longer, to see that nothing more arrives.
+        while (t.elapsed() < 300 || heard().size() < count) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (t.elapsed() > 10000) break;
+        }
+        return heard().size() >= count;
+    }
+
+    std::unique_ptr<Peer> peer;
+};
+
+} // namespace
+
+TEST_F(JackLivePath, ForwardsRetunedNoteOnsOfActiveStringsAndTheirReleases) {
+    control<DropDownList>("Combo3")->setListIndex(3); // Open G: -2 0 0 0 -2 -2
+    control<CheckBox>("Check1(2)")->setValue(0);
+    ASSERT_EQ(form->windowTitle(), "Corvala: Open G: D B G D G D");
+
+    const uint8_t strings[6] = {64, 59, 55, 50, 45, 40};
+    for (uint8_t s = 0; s < 6; ++s)
+        peer->send({static_cast<uint8_t>(144 + s), strings[s], 100});
+    peer->send({150, 60, 100}); // channel 7: inactive strip
+    peer->send({176, 64, 127}); // controller: never forwarded
+    ASSERT_TRUE(waitFor(5));
+    EXPECT_EQ(heard(),
+              (std::vector<Bytes>{
+                  {144, 62, 100}, {145, 59, 100}, {147, 50, 100}, {148, 43, 100}, {149, 38, 100}}));
+
+    // The offsets change and a box is cleared while the notes sound: each
+    // release still reaches the note that was sent.
+    control<DropDownList>("Combo3")->setListIndex(0);
+    control<CheckBox>("Check1(0)")->setValue(0);
+    for (uint8_t s = 0; s < 6; ++s)
+        peer->send({static_cast<uint8_t>(144 + s), strings[s], 0});
+    ASSERT_TRUE(waitFor(10));
+    const auto all = heard();
+    EXPECT_EQ(
+        std::vector<Bytes>(all.begin() + 5, all.end()),
+        (std::vector<Bytes>{{144, 62, 0}, {145, 59, 0}, {147, 50, 0}, {148, 43, 0}, {149, 38, 0}}));
+}

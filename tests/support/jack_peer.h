@@ -1,0 +1,93 @@
+#pragma once
+// Another JACK program for tests, made with the JACK C API: one MIDI output
+// "out" and one MIDI input "in". Needs a running JACK server.
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace corvala::testing {
+
+class Peer {
+  public:
+    using Bytes = std::vector<uint8_t>;
+
+    Peer() {
+        client_ = jack_client_open("corvala_test_peer", JackNoStartServer, nullptr);
+        if (!client_) return;
+        registerOut();
+        in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &Peer::process, this);
+        jack_activate(client_);
+    }
+    ~Peer() {
+        if (client_) jack_client_close(client_);
+    }
+    bool ok() const { return client_ && out_ && in_; }
+    std::string name() const { return jack_get_client_name(client_); }
+    std::string outName() const { return name() + ":out"; }
+    std::string inName() const { return name() + ":in"; }
+
+    void registerOut() {
+        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    }
+    void unregisterOut() {
+        std::lock_guard lock(mutex_);
+        jack_port_unregister(client_, out_);
+        out_ = nullptr;
+    }
+    // Sent in the next process cycle.
+    void send(const Bytes& bytes) {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(bytes);
+    }
+    std::vector<Bytes> received() const {
+        std::lock_guard lock(mutex_);
+        return received_;
+    }
+    bool connect(const std::string& from, const std::string& to) {
+        return jack_connect(client_, from.c_str(), to.c_str()) == 0;
+    }
+    // Connects every port matching a pattern (another test program may have
+    // its own "Corvala in" too), as from it or to it; the number connected.
+    int connectAll(const std::string& pattern, bool fromThem) {
+        int connected = 0;
+        const char** names = jack_get_ports(client_, pattern.c_str(), JACK_DEFAULT_MIDI_TYPE, 0);
+        for (const char** n = names; n && *n; ++n)
+            connected += fromThem ? connect(*n, inName()) : connect(outName(), *n);
+        jack_free(names);
+        return connected;
+    }
+
+  private:
+    static int process(jack_nframes_t frames, void* self) {
+        auto& p = *static_cast<Peer*>(self);
+        std::lock_guard lock(p.mutex_);
+        if (p.out_) {
+            void* out = jack_port_get_buffer(p.out_, frames);
+            jack_midi_clear_buffer(out);
+            for (const Bytes& b : p.pending_)
+                jack_midi_event_write(out, 0, b.data(), b.size());
+            p.pending_.clear();
+        }
+        void* in = jack_port_get_buffer(p.in_, frames);
+        const jack_nframes_t n = jack_midi_get_event_count(in);
+        for (jack_nframes_t i = 0; i < n; ++i) {
+            jack_midi_event_t e;
+            if (jack_midi_event_get(&e, in, i) == 0)
+                p.received_.emplace_back(e.buffer, e.buffer + e.size);
+        }
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* out_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    mutable std::mutex mutex_;
+    std::vector<Bytes> pending_, received_;
+};
+
+} // namespace corvala::testing
