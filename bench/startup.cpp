@@ -1,0 +1,116 @@
+// Start-up time: starts as the program does (standard devices, main window,
+// Form_Load) and, once Form_Load has returned with the window visible and
+// both ports open, prints the time since the process was started, the time
+// until the window's first paint, and the peak memory, then exits.
+//
+// The start is taken from STARTUP_EXEC_NS (CLOCK_REALTIME nanoseconds, set
+// by bench/startup.sh just before exec) or else from the process's start
+// time in /proc/self/stat, which counts in clock ticks.
+//
+// Prints one line: "load_ms=… paint_ms=… peak_kb=… private_kb=… start=env|proc";
+// peak_kb is ru_maxrss, private_kb the private part of the resident memory
+// at the end.
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "live/device_catalog.h"
+#include "shell/ui/form1.h"
+
+namespace {
+
+double nowMs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Milliseconds since the process was started, and where its start came from.
+struct SinceStart {
+    double ms = 0;
+    const char* source = "";
+};
+
+SinceStart sinceStart() {
+    if (const char* ns = std::getenv("STARTUP_EXEC_NS"); ns && *ns)
+        return {nowMs(CLOCK_REALTIME) - std::strtod(ns, nullptr) / 1e6, "env"};
+    // Field 22 of /proc/self/stat: start time in clock ticks after boot; the
+    // fields are counted after the command name, which may hold blanks.
+    std::ifstream in("/proc/self/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    const double startMs =
+        std::strtod(field.c_str(), nullptr) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return {nowMs(CLOCK_BOOTTIME) - startMs, "proc"};
+}
+
+// Private memory of the process now (kB): its resident pages less those
+// shared with other processes, such as the JACK server's shared segment that
+// every JACK client maps.
+long privateKb() {
+    std::ifstream in("/proc/self/smaps_rollup");
+    long total = 0;
+    for (std::string key; in >> key;) {
+        long kb = 0;
+        if ((key == "Private_Clean:" || key == "Private_Dirty:") && in >> kb) total += kb;
+        in.ignore(1 << 20, '\n');
+    }
+    return total;
+}
+
+// Notes the first paint of a widget and ends the event loop then.
+class PaintWatch : public QObject {
+  public:
+    bool painted = false;
+    QEventLoop loop;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !painted) {
+            painted = true;
+            loop.quit();
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    auto catalog = corvala::live::DeviceCatalog::standard();
+    corvala::shell::Form1 form(*catalog);
+    PaintWatch watch;
+    form.installEventFilter(&watch);
+    form.Form_Load();
+    const SinceStart loaded = sinceStart();
+    if (!form.isVisible() || form.MIDIInput1.State() < 1 || form.MIDIOutput1.State() < 1) {
+        std::fprintf(stderr, "startup: window visible %d, input state %d, output state %d\n",
+                     form.isVisible(), form.MIDIInput1.State(), form.MIDIOutput1.State());
+        return 1;
+    }
+
+    if (!watch.painted) {
+        QTimer::singleShot(5000, &watch.loop, &QEventLoop::quit);
+        watch.loop.exec();
+    }
+    const SinceStart painted = sinceStart();
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("load_ms=%.1f paint_ms=%.1f peak_kb=%ld private_kb=%ld start=%s\n", loaded.ms,
+                watch.painted ? painted.ms : -1.0, usage.ru_maxrss, privateKb(), loaded.source);
+    return 0;
+}
