@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the program without tests and makes the Debian package.
+# Builds the program without tests (optimised, as the usual build; CPack
+# strips the debug information) and makes the Debian package.
 #   scripts/package.sh              the .deb in build-package/
 #   scripts/package.sh --install    also installs it with dpkg (as root),
 #                                   pulling in missing dependencies with apt-get
@@ -8,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build-package
 
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVALA_TESTS=OFF >/dev/null
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALA_TESTS=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)"
 
 case "${1:-}" in
