@@ -278,6 +278,18 @@ TEST_F(Recording, AFailedSaveStillEndsTheRecordingWithBothPortsClosed) {
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{});
 }
 
+TEST_F(Recording, AFailedStartKeepsWhatWasDoneAndStillSetsTheSwitch) {
+    press();
+    press(); // the stop leaves the input closed
+    memory->removeInput("Guitar");
+    form->MIDIInput1.setRecorderSwitch(false);
+    press(); // the input cannot be opened again
+    EXPECT_EQ(form->recording.RecordFlag, 1);
+    expectLooks(true);
+    EXPECT_TRUE(form->MIDIInput1.RecorderSwitch());
+    EXPECT_EQ(form->MIDIInput1.State(), 0);
+}
+
 // Closing the window or choosing Exit while recording writes the recording.
 class RecordingAtClose : public Recording, public ::testing::WithParamInterface<bool> {};
 
