@@ -6,7 +6,10 @@
 // the sender, output to the receiver) and one straight to a second port of
 // the receiver client. Latency is taken on JACK's frame clock (received minus
 // sent frame), first with the window idle, then while a preset is chosen
-// every 100 ms. Also prints what the built-in synthesizer's engine reports.
+// every 100 ms. Xruns are counted, and notes lost within 50 ms of one are
+// told apart. For each pass it also times the events and repaints that held
+// the window's thread, and it prints what the built-in synthesizer's engine
+// reports.
 //
 // live_latency pump: the input pump alone over in-memory devices: messages
 // per second through MIDIInput1_MessageReceived, and a 100,000-message burst
