@@ -15,7 +15,9 @@ start)
         echo "jack-server: a JACK server is already running"
         exit 0
     fi
-    nohup jackd --no-realtime -d dummy -r 48000 -p 1024 >"$LOGFILE" 2>&1 &
+    # A long period (85 ms) gives every client time to finish its cycle on a
+    # loaded machine, so functional tests see no xruns and lose no messages.
+    nohup jackd --no-realtime -d dummy -r 48000 -p 4096 >"$LOGFILE" 2>&1 &
     echo $! >"$PIDFILE"
     i=0
     while [ $i -lt 100 ]; do

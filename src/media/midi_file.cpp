@@ -42,7 +42,7 @@ int32_t MidiFile::EventCount() const {
     return index < tracks_.size() ? static_cast<int32_t>(tracks_[index].size()) : 0;
 }
 
-void MidiFile::setEventIndex(int16_t index) {
+void MidiFile::setEventIndex(int32_t index) {
     const int32_t count = EventCount();
     if (index < 1 || index > count)
         throw Error("MidiFile: EventIndex " + std::to_string(index) + " outside 1.." +

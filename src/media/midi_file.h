@@ -56,9 +56,9 @@ class MidiFile {
     void setTrack(int16_t track);
     // Events in the selected track; 0 for a track that holds none.
     int32_t EventCount() const;
-    int16_t EventIndex() const { return eventIndex_; }
+    int32_t EventIndex() const { return eventIndex_; }
     // Counted from 1; throws corvala::Error outside 1..EventCount().
-    void setEventIndex(int16_t index);
+    void setEventIndex(int32_t index);
 
     int16_t Message() const { return current_.message; }
     void setMessage(int16_t status) { current_.message = status; }
@@ -95,7 +95,7 @@ class MidiFile {
     int16_t timeDivision_ = 480;
     int16_t tempo_ = 120;
     int16_t track_ = 0;
-    int16_t eventIndex_ = 0;
+    int32_t eventIndex_ = 0;
     Event current_;
     std::string filePath_;
     std::vector<std::vector<Event>> tracks_;

@@ -166,8 +166,14 @@ TEST_F(JackDevices, AVanishedPortFailsToOpenAndOpensWhenBack) {
     peer.registerOut();
     in.setAction(1);
     in.setAction(4);
-    peer.send({0x90, 61, 1});
-    EXPECT_TRUE(eventually([&] { return in.MessageCount() == 1; }));
+    // A message written in the cycle the new connection takes effect can be
+    // lost by JACK; the test is about reopening, so it sends until one lands.
+    EXPECT_TRUE(eventually([&] {
+        if (in.MessageCount() > 0) return true;
+        peer.send({0x90, 61, 1});
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return in.MessageCount() > 0;
+    }));
 }
 
 TEST(JackSynth, TheBuiltInSynthesizerPlaysThroughJack) {

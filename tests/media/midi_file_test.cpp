@@ -338,7 +338,7 @@ void expectTrack(MidiFile& file, int16_t track, const std::vector<LoadedEvent>& 
     ASSERT_EQ(static_cast<int32_t>(expected.size()), file.EventCount());
     for (size_t j = 0; j < expected.size(); ++j) {
         SCOPED_TRACE("track " + std::to_string(track) + " event " + std::to_string(j + 1));
-        file.setEventIndex(static_cast<int16_t>(j + 1));
+        file.setEventIndex(static_cast<int32_t>(j + 1));
         EXPECT_EQ(expected[j].message, file.Message());
         EXPECT_EQ(expected[j].data1, file.Data1());
         EXPECT_EQ(expected[j].data2, file.Data2());
@@ -381,7 +381,7 @@ TEST_F(MidiFileTest, SavedTakeLoadsBackWithinAMillisecond) {
     ASSERT_EQ(static_cast<int32_t>(deltas.size()) + 1, loaded.EventCount()); // + end of track
     double given = 0, read = 0;
     for (size_t j = 0; j < deltas.size(); ++j) {
-        loaded.setEventIndex(static_cast<int16_t>(j + 1));
+        loaded.setEventIndex(static_cast<int32_t>(j + 1));
         given += deltas[j];
         read += loaded.DeltaTime();
         EXPECT_EQ(40 + static_cast<int>(j), loaded.Data1());

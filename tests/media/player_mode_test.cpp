@@ -119,8 +119,6 @@ TEST_F(Player, TrackSenderYieldsAfterEveryEventMetaOnesToo) {
 }
 
 TEST_F(Player, TrackSenderSendsTracksOfMoreThan32767Events) {
-    if constexpr (sizeof(std::declval<MidiFile&>().EventIndex()) < 4)
-        GTEST_SKIP() << "the MIDI file component's EventIndex is 16-bit";
     std::vector<TrackEvent> events(40000, TrackEvent{255, 1, 0, 1});
     events.push_back({144, 60, 100, 0});
     fillTrack(events);

@@ -132,7 +132,7 @@ void applyColours(const ControlRow& row, QWidget* w) {
 void applyKind(const ControlRow& row, QWidget* w, int index) {
     switch (row.kind) {
     case Kind::CheckBox:
-        static_cast<CheckBox*>(w)->setValue(index <= row.tickedUpTo ? 1 : 0);
+        static_cast<CheckBox*>(w)->setValue(index >= 0 && index <= row.tickedUpTo ? 1 : 0);
         break;
     case Kind::VSlider: {
         auto* s = static_cast<VSlider*>(w);
