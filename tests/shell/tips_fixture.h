@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "shell/ui/tips_window.h"
@@ -43,8 +44,11 @@ class TipFolder : public ::testing::Test {
                 .match(text);
         return match.hasMatch() ? match.captured(1) : QString();
     }
+    // Written through QSettings: it caches a file by size and time, so a
+    // same-sized file written directly within one second would go unseen.
     void storeOffset(const char* value) const {
-        writeFile("settings.ini", QByteArray("[Parameters]\nNextOffset=") + value + "\n");
+        QSettings store(places().settingsFile, QSettings::IniFormat);
+        store.setValue(QStringLiteral("Parameters/NextOffset"), QString::fromLatin1(value));
     }
 
     QTemporaryDir dir_;
