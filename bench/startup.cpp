@@ -7,9 +7,11 @@
 // by bench/startup.sh just before exec) or else from the process's start
 // time in /proc/self/stat, which counts in clock ticks.
 //
-// Prints one line: "load_ms=… paint_ms=… peak_kb=… private_kb=… start=env|proc";
-// peak_kb is ru_maxrss, private_kb the private part of the resident memory
-// at the end.
+// Prints one line: "load_ms=… paint_ms=… peak_kb=… private_kb=… jack_kb=…
+// heap_kb=… start=env|proc"; peak_kb is ru_maxrss, private_kb the private part
+// of the resident memory at the end, jack_kb the resident part of the JACK
+// server's shared segments (/dev/shm/jack-*, which libjack maps and locks in
+// every client), heap_kb what malloc holds in use.
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <malloc.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -71,6 +74,28 @@ long privateKb() {
     return total;
 }
 
+// True for a mapping's header line in smaps: "start-end perms offset …".
+bool mappingHeader(const std::string& line) {
+    const auto dash = line.find('-');
+    const auto blank = line.find(' ');
+    return dash != std::string::npos && dash < blank &&
+           line.find_first_not_of("0123456789abcdef-") == blank;
+}
+
+// Resident memory (kB) of the mappings of the JACK server's shared segments.
+long jackSharedKb() {
+    std::ifstream in("/proc/self/smaps");
+    long total = 0;
+    bool jack = false;
+    for (std::string line; std::getline(in, line);) {
+        if (mappingHeader(line))
+            jack = line.find(" /dev/shm/jack") != std::string::npos;
+        else if (jack && line.starts_with("Rss:"))
+            total += std::strtol(line.c_str() + 4, nullptr, 10);
+    }
+    return total;
+}
+
 // Notes the first paint of a widget and ends the event loop then.
 class PaintWatch : public QObject {
   public:
@@ -110,7 +135,10 @@ int main(int argc, char** argv) {
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("load_ms=%.1f paint_ms=%.1f peak_kb=%ld private_kb=%ld start=%s\n", loaded.ms,
-                watch.painted ? painted.ms : -1.0, usage.ru_maxrss, privateKb(), loaded.source);
+    const struct mallinfo2 heap = mallinfo2();
+    std::printf(
+        "load_ms=%.1f paint_ms=%.1f peak_kb=%ld private_kb=%ld jack_kb=%ld heap_kb=%zu start=%s\n",
+        loaded.ms, watch.painted ? painted.ms : -1.0, usage.ru_maxrss, privateKb(), jackSharedKb(),
+        (heap.uordblks + heap.hblkhd) / 1024, loaded.source);
     return 0;
 }

@@ -1,34 +1,33 @@
 #!/usr/bin/env bash
-# Builds bench/startup and starts it 10 times offscreen with the standard
-# devices and the default SoundFont, with a dummy JACK server running (started
-# here through scripts/jack-server.sh when none answers, and stopped again).
-# Prints the time from exec to the window shown with both ports open, to its
-# first paint, and the memory, as a table. RUNS sets the number of runs;
-# BUILD_DIR picks the build folder (build/).
+# Builds bench/startup and starts it RUNS times (10) offscreen with the
+# standard devices and the default SoundFont, against a dummy JACK server of
+# its own at each period in PERIODS ("256 1024" frames at 48 kHz). The server
+# runs under a name of its own (JACK_DEFAULT_SERVER), so a test server that
+# scripts/jack-server.sh started is neither used nor disturbed; only the
+# servers started here are stopped here.
+# Prints, per period, the time from exec to the window shown with both ports
+# open, to its first paint, and the memory, as a table. BUILD_DIR picks the
+# build folder (build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${BUILD_DIR:-build}
 runs=${RUNS:-10}
+periods=${PERIODS:-256 1024}
 [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -G Ninja >/dev/null
 cmake --build "$dir" --target startup >/dev/null
 export QT_QPA_PLATFORM=offscreen
-if ! JACK_NO_START_SERVER=1 timeout 5 jack_lsp >/dev/null 2>&1; then
-    scripts/jack-server.sh start >/dev/null
-    trap 'scripts/jack-server.sh stop >/dev/null' EXIT
-fi
+export JACK_NO_START_SERVER=1
+export JACK_DEFAULT_SERVER=corvala-startup-$$
+own=""
 
-lines=$(for _ in $(seq "$runs"); do
-    # The time stamp is taken just before exec, so exec and loading count.
-    (
-        export STARTUP_EXEC_NS=$(date +%s%N)
-        exec "$dir/bench/startup" 2>/dev/null
-    )
-done)
-[ "$(grep -c load_ms= <<<"$lines")" = "$runs" ] || {
-    echo "startup: a run failed:" >&2
-    echo "$lines" >&2
-    exit 1
+answers() { timeout 5 jack_lsp >/dev/null 2>&1; }
+stop_own() {
+    [ -n "$own" ] || return 0
+    kill "$own" 2>/dev/null || true
+    wait "$own" 2>/dev/null || true
+    own=""
 }
+trap stop_own EXIT
 
 field() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" <<<"$lines" | sort -n; }
 stats() { # median min max of sorted numbers on stdin
@@ -37,16 +36,46 @@ stats() { # median min max of sorted numbers on stdin
         printf "%.1f | %.1f | %.1f", m, v[1], v[NR] }'
 }
 mb() { awk '{ printf "%.1f\n", $1 / 1024 }'; }
-
-period=$(JACK_NO_START_SERVER=1 jack_bufsize 2>/dev/null | grep -o '[0-9]\+' | head -1 || true)
-echo "Start-up over $runs runs (QT_QPA_PLATFORM=offscreen, JACK dummy server, ${period:-?} frames per period; load average $(cut -d' ' -f1-3 /proc/loadavg))"
-echo
-echo "| measure | median | min | max | target |"
-echo "|---|---:|---:|---:|---|"
-load_median=$(field load_ms | stats | cut -d' ' -f1)
-peak_max=$(field peak_kb | mb | tail -1)
 verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t ? "met" : "MISSED") }'; }
-echo "| exec → Form_Load returned, window shown, both ports open (ms) | $(field load_ms | stats) | ≤ 300 median: $(verdict "$load_median" 300) |"
-echo "| exec → first paint of the window (ms) | $(field paint_ms | stats) | |"
-echo "| peak memory, ru_maxrss (MB) | $(field peak_kb | mb | stats) | ≤ 80 peak: $(verdict "$peak_max" 80) |"
-echo "| private resident memory at the end (MB) | $(field private_kb | mb | stats) | |"
+# ru_maxrss less the JACK shared segments of the same run, in MB.
+peak_without_jack() {
+    paste <(sed -n 's/.*peak_kb=\([0-9]*\).*/\1/p' <<<"$lines") \
+        <(sed -n 's/.*jack_kb=\([0-9]*\).*/\1/p' <<<"$lines") |
+        awk '{ print $1 - $2 }' | sort -n | mb
+}
+
+for period in $periods; do
+    jackd --no-realtime -d dummy -r 48000 -p "$period" >/dev/null 2>&1 &
+    own=$!
+    for _ in $(seq 50); do answers && break; sleep 0.1; done
+    answers || { echo "startup: jackd -p $period did not come up" >&2; exit 1; }
+
+    lines=$(for _ in $(seq "$runs"); do
+        # The time stamp is taken just before exec, so exec and loading count.
+        (
+            export STARTUP_EXEC_NS=$(date +%s%N)
+            exec "$dir/bench/startup" 2>/dev/null
+        )
+    done)
+    stop_own
+    [ "$(grep -c load_ms= <<<"$lines")" = "$runs" ] || {
+        echo "startup: a run failed:" >&2
+        echo "$lines" >&2
+        exit 1
+    }
+
+    echo "Start-up over $runs runs (QT_QPA_PLATFORM=offscreen, JACK dummy server, $period frames per period; load average $(cut -d' ' -f1-3 /proc/loadavg))"
+    echo
+    echo "| measure | median | min | max | target |"
+    echo "|---|---:|---:|---:|---|"
+    load_median=$(field load_ms | stats | cut -d' ' -f1)
+    peak_max=$(field peak_kb | mb | tail -1)
+    echo "| exec → Form_Load returned, window shown, both ports open (ms) | $(field load_ms | stats) | ≤ 300 median: $(verdict "$load_median" 300) |"
+    echo "| exec → first paint of the window (ms) | $(field paint_ms | stats) | |"
+    echo "| peak memory, ru_maxrss (MB) | $(field peak_kb | mb | stats) | ≤ 80 peak: $(verdict "$peak_max" 80) |"
+    echo "| of which JACK's shared segment, resident (MB) | $(field jack_kb | mb | stats) | outside the program |"
+    echo "| peak memory less JACK's shared segment (MB) | $(peak_without_jack | stats) | ≤ 80 peak: $(verdict "$(peak_without_jack | tail -1)" 80) |"
+    echo "| private resident memory at the end (MB) | $(field private_kb | mb | stats) | |"
+    echo "| heap in use at the end (MB) | $(field heap_kb | mb | stats) | |"
+    echo
+done
