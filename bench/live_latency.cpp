@@ -504,8 +504,11 @@ void printSynthEngine(jack_client_t* client) {
     std::printf("| audio driver | %s |\n",
                 engine.hasAudioDriver() ? engine.audioDriverName().c_str() : "(none)");
     std::printf("| sample rate (Hz) | %d |\n", engine.sampleRate());
+    runFor(300); // the driver connects its ports and renders its first periods
+    const live::SynthEngine::AudioBuffer buffer = engine.audioBuffer();
+    std::printf("| audio buffer in use (frames per callback × periods) | %d × %d = %d |\n",
+                buffer.periodFrames, buffer.periods, buffer.frames());
     if (engine.audioDriverName() != "jack") return;
-    runFor(300); // the driver connects its ports
     const char** ports =
         jack_get_ports(client, "^Corvala synth", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
     jack_latency_range_t range{0, 0};

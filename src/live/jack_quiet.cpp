@@ -37,8 +37,10 @@ QuietJack::~QuietJack() {
     --quietCount;
 }
 
+// Set only once: writing the environment while another thread reads it is a
+// race, and the engine's worker thread calls this too.
 void forbidJackServerStart() {
-    setenv("JACK_NO_START_SERVER", "1", 1);
+    if (!std::getenv("JACK_NO_START_SERVER")) setenv("JACK_NO_START_SERVER", "1", 1);
 }
 
 } // namespace corvala::live

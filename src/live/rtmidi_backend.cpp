@@ -13,28 +13,6 @@ namespace corvala::live {
 
 namespace {
 
-jack_client_t* openJackClient(const char* name) {
-    QuietJack quiet;
-    return jack_client_open(name, JackNoStartServer, nullptr);
-}
-
-std::vector<DeviceInfo> jackPorts(bool sources) {
-    std::vector<DeviceInfo> found;
-    jack_client_t* client = openJackClient("Corvala list");
-    if (!client) return found;
-    const char** names = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE,
-                                        sources ? JackPortIsOutput : JackPortIsInput);
-    for (const char** n = names; n && *n; ++n) {
-        if (isOwnPort(*n)) continue;
-        const jack_port_t* port = jack_port_by_name(client, *n);
-        const bool physical = port && (jack_port_flags(port) & JackPortIsPhysical);
-        found.push_back({*n, physical ? DeviceKind::Hardware : DeviceKind::Software});
-    }
-    jack_free(names);
-    jack_client_close(client);
-    return found;
-}
-
 // Kernel clients (ids below 128) are hardware, except the software loop-back.
 DeviceKind alsaKind(const std::string& rtMidiName) {
     const auto blank = rtMidiName.rfind(' ');
@@ -62,7 +40,8 @@ template <class Rt> std::vector<DeviceInfo> alsaPorts() {
 } // namespace
 
 bool jackServerAnswers() {
-    jack_client_t* client = openJackClient("Corvala probe");
+    QuietJack quiet;
+    jack_client_t* client = jack_client_open("Corvala probe", JackNoStartServer, nullptr);
     if (!client) return false;
     jack_client_close(client);
     return true;
@@ -72,16 +51,18 @@ bool alsaSequencerPresent() {
     return access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
 
-bool apiPresent(MidiApi api) {
-    return api == MidiApi::Jack ? jackServerAnswers() : alsaSequencerPresent();
+RtMidiBackend::RtMidiBackend(MidiApi api, std::shared_ptr<JackSession> jack)
+    : api_(api), jack_(api == MidiApi::Jack ? std::move(jack) : nullptr) {
+    forbidJackServerStart();
+    if (api_ == MidiApi::Jack && !jack_) jack_ = std::make_shared<JackSession>();
 }
 
-RtMidiBackend::RtMidiBackend(MidiApi api) : api_(api) {
-    forbidJackServerStart();
+bool RtMidiBackend::present() {
+    return jack_ ? jack_->serverAnswers() : alsaSequencerPresent();
 }
 
 std::vector<DeviceInfo> RtMidiBackend::list(bool sources) {
-    if (api_ == MidiApi::Jack) return jackPorts(sources);
+    if (jack_) return jack_->midiPorts(sources);
     if (!alsaSequencerPresent()) return {};
     return sources ? alsaPorts<RtMidiIn>() : alsaPorts<RtMidiOut>();
 }
@@ -96,12 +77,12 @@ std::vector<DeviceInfo> RtMidiBackend::outputs() {
 
 std::unique_ptr<InputConnection> RtMidiBackend::openInput(const std::string& name,
                                                           InputCallback callback) {
-    if (!apiPresent(api_)) throw Error("MIDI input \"" + name + "\" is not available");
+    if (!present()) throw Error("MIDI input \"" + name + "\" is not available");
     return openRtMidiInput(api_, ownClientPrefix, name, "in", std::move(callback));
 }
 
 std::unique_ptr<OutputConnection> RtMidiBackend::openOutput(const std::string& name) {
-    if (!apiPresent(api_)) throw Error("MIDI output \"" + name + "\" is not available");
+    if (!present()) throw Error("MIDI output \"" + name + "\" is not available");
     return openRtMidiOutput(api_, ownClientPrefix, name, "out");
 }
 

@@ -2,14 +2,20 @@
 // The MIDI devices that RtMidi finds over one API: JACK ports as
 // "client:port", ALSA sequencer ports as "client:port". An API whose server is
 // absent lists nothing and says nothing.
+#include <memory>
+
 #include "live/device_catalog.h"
+#include "live/jack_session.h"
 #include "live/rtmidi_connection.h"
 
 namespace corvala::live {
 
 class RtMidiBackend : public MidiBackend {
   public:
-    explicit RtMidiBackend(MidiApi api);
+    // Over JACK the backend lists ports and checks for the server through
+    // jack, which other backends of the catalogue may share; without one it
+    // keeps a session of its own.
+    explicit RtMidiBackend(MidiApi api, std::shared_ptr<JackSession> jack = {});
 
     std::vector<DeviceInfo> inputs() override;
     std::vector<DeviceInfo> outputs() override;
@@ -19,15 +25,19 @@ class RtMidiBackend : public MidiBackend {
 
   private:
     std::vector<DeviceInfo> list(bool sources);
+    // Whether the API's server is there; checked before RtMidi opens
+    // anything, so that RtMidi has no missing server to complain about.
+    bool present();
+
     MidiApi api_;
+    std::shared_ptr<JackSession> jack_; // null for the ALSA sequencer
 };
 
-// True when a JACK server answers; never starts one, never prints.
+// True when a JACK server answers, through a client opened and closed for the
+// question; never starts a server, never prints. For a one-off check: the
+// backends ask their JackSession.
 bool jackServerAnswers();
 // True when the ALSA sequencer device can be opened.
 bool alsaSequencerPresent();
-// Whether the API's server is there; checked before RtMidi opens anything, so
-// that RtMidi has no missing server to complain about.
-bool apiPresent(MidiApi api);
 
 } // namespace corvala::live

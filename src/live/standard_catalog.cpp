@@ -7,10 +7,13 @@ namespace corvala::live {
 
 std::unique_ptr<DeviceCatalog> DeviceCatalog::standard() {
     auto catalog = std::make_unique<DeviceCatalog>();
-    catalog->add(std::make_unique<SynthBackend>(SynthEngine::Audio::Driver));
-    catalog->add(std::make_unique<RtMidiBackend>(MidiApi::Jack));
+    // One JACK client lists the ports and answers for the server throughout.
+    auto jack = std::make_shared<JackSession>();
+    // Start-up opens the synthesizer soon; its SoundFont loads meanwhile.
+    catalog->add(std::make_unique<SynthBackend>(SynthEngine::Audio::Driver)).prepare();
+    catalog->add(std::make_unique<RtMidiBackend>(MidiApi::Jack, jack));
     catalog->add(std::make_unique<RtMidiBackend>(MidiApi::AlsaSequencer));
-    catalog->add(std::make_unique<VirtualPortBackend>());
+    catalog->add(std::make_unique<VirtualPortBackend>(jack));
     return catalog;
 }
 

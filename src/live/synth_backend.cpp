@@ -1,6 +1,7 @@
 #include "live/synth_backend.h"
 
 #include "live/error.h"
+#include "live/jack_quiet.h"
 
 namespace corvala::live {
 
@@ -21,8 +22,23 @@ class SynthOutput : public OutputConnection {
 
 } // namespace
 
+SynthBackend::SynthBackend(SynthEngine::Audio audio) : audio_(audio) {
+    // Here on the GUI thread, not in the engine's worker: setting the
+    // environment races with every other thread that reads it.
+    forbidJackServerStart();
+}
+
+// An engine still being made is waited for, then closed.
+SynthBackend::~SynthBackend() = default;
+
+void SynthBackend::prepare() {
+    if (engine_ || making_.valid()) return;
+    making_ = std::async(std::launch::async,
+                         [audio = audio_] { return std::make_unique<SynthEngine>(audio); });
+}
+
 SynthEngine& SynthBackend::engine() {
-    if (!engine_) engine_ = std::make_unique<SynthEngine>(audio_);
+    if (!engine_) engine_ = making_.valid() ? making_.get() : std::make_unique<SynthEngine>(audio_);
     return *engine_;
 }
 

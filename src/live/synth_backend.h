@@ -1,7 +1,9 @@
 #pragma once
 // The outputs played by the built-in synthesizer: the system's default output
 // (device id -1) and the built-in synthesizer itself (id 0). Both use one
-// engine, created at the first open and kept, so reopening is instant.
+// engine, created at the first open (or made ready beforehand by prepare())
+// and kept, so reopening is instant.
+#include <future>
 #include <memory>
 
 #include "live/device_catalog.h"
@@ -14,9 +16,18 @@ class SynthBackend : public MidiBackend {
     static constexpr const char* defaultOutputName = "Default MIDI output";
     static constexpr const char* synthesizerName = "Built-in synthesizer";
 
-    explicit SynthBackend(SynthEngine::Audio audio) : audio_(audio) {}
+    explicit SynthBackend(SynthEngine::Audio audio);
+    ~SynthBackend() override;
 
-    // The engine, created on first use. GUI thread.
+    // Starts making the engine on a worker thread (loading the SoundFont and
+    // starting the audio driver take a while), so that the first open finds
+    // it ready. Does nothing once the engine exists or is being made. GUI
+    // thread.
+    void prepare();
+
+    // The engine, created on first use; waits for one that prepare() is
+    // making. A failure throws corvala::Error, and the next call tries again.
+    // GUI thread.
     SynthEngine& engine();
 
     std::vector<DeviceInfo> inputs() override { return {}; }
@@ -28,6 +39,7 @@ class SynthBackend : public MidiBackend {
   private:
     SynthEngine::Audio audio_;
     std::unique_ptr<SynthEngine> engine_;
+    std::future<std::unique_ptr<SynthEngine>> making_; // valid while prepare()'s work is pending
 };
 
 } // namespace corvala::live

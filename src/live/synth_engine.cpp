@@ -1,9 +1,9 @@
 #include "live/synth_engine.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <fluidsynth.h>
 
+#include "live/audio_driver_choice.h"
 #include "live/error.h"
 #include "live/guard.h"
 #include "live/jack_quiet.h"
@@ -78,10 +78,10 @@ void SynthEngine::startAudio() {
     {
         QuietFluid quietFluid;
         QuietJack quietJack;
-        for (const char* name : {"pipewire", "pulseaudio", "jack", "alsa"}) {
-            // Without sound cards libasound itself prints several lines per try.
-            if (name == std::string("alsa") && !std::filesystem::exists("/dev/snd")) continue;
-            if (fluid_settings_setstr(settings_, "audio.driver", name) != FLUID_OK) continue;
+        for (const std::string& name : audioDriversToTry(AudioPlaces::ofThisProcess())) {
+            // A driver this FluidSynth was built without cannot be set.
+            if (fluid_settings_setstr(settings_, "audio.driver", name.c_str()) != FLUID_OK)
+                continue;
             driver_ = new_fluid_audio_driver2(settings_, &SynthEngine::process, this);
             if (driver_) {
                 driverName_ = name;
@@ -145,8 +145,17 @@ void SynthEngine::renderInto(int frames, float* left, float* right) {
 
 int SynthEngine::process(void* self, int frames, int, float*[], int nout, float* out[]) {
     if (nout < 2) return FLUID_FAILED;
-    static_cast<SynthEngine*>(self)->renderInto(frames, out[0], out[1]);
+    auto* engine = static_cast<SynthEngine*>(self);
+    engine->callbackFrames_.store(frames, std::memory_order_relaxed);
+    engine->renderInto(frames, out[0], out[1]);
     return FLUID_OK;
+}
+
+SynthEngine::AudioBuffer SynthEngine::audioBuffer() const {
+    if (!driver_) return {};
+    int periods = 1;
+    if (driverName_ != "jack") fluid_settings_getint(settings_, "audio.periods", &periods);
+    return {driverName_, callbackFrames_.load(std::memory_order_relaxed), periods};
 }
 
 SynthEngine::Stereo SynthEngine::render(int frames) {

@@ -20,7 +20,8 @@ class SynthEngine {
 
     // Loads the SoundFont (found in the system's SoundFont folders unless one
     // is given). With Audio::Driver it tries pipewire, pulseaudio, jack and
-    // alsa in turn; when none works it logs one line and stays silent.
+    // alsa in turn, skipping those that cannot work here
+    // (audioDriversToTry); when none works it logs one line and stays silent.
     // Throws corvala::Error without a usable SoundFont.
     explicit SynthEngine(Audio audio, const std::string& soundFont = {});
     ~SynthEngine();
@@ -45,6 +46,19 @@ class SynthEngine {
     bool hasAudioDriver() const { return driver_ != nullptr; }
     // The FluidSynth name of the audio driver in use, empty without one.
     const std::string& audioDriverName() const { return driverName_; }
+
+    // The audio buffer in use: frames per driver callback, as last seen (0
+    // before the first callback or without a driver), times the periods the
+    // driver queues ahead (the audio.periods setting; 1 for JACK, which is
+    // rendered straight into the server's period, and whose further latency
+    // its ports report). Any thread.
+    struct AudioBuffer {
+        std::string driver;
+        int periodFrames = 0;
+        int periods = 0;
+        int frames() const { return periodFrames * periods; }
+    };
+    AudioBuffer audioBuffer() const;
     const std::string& soundFontPath() const { return soundFont_; }
     int sampleRate() const;
 
@@ -59,6 +73,7 @@ class SynthEngine {
     std::string driverName_;
     std::string soundFont_;
     std::atomic<uint16_t> left_{65535}, right_{65535};
+    std::atomic<int> callbackFrames_{0}; // written by the audio thread
 };
 
 } // namespace corvala::live

@@ -1,26 +1,20 @@
 #include "live/virtual_port_backend.h"
 
-#include <optional>
-
 #include "live/error.h"
 #include "live/jack_quiet.h"
 #include "live/rtmidi_backend.h"
-#include "live/rtmidi_connection.h"
 
 namespace corvala::live {
 
-namespace {
-
-std::optional<MidiApi> availableApi() {
-    if (jackServerAnswers()) return MidiApi::Jack;
-    if (alsaSequencerPresent()) return MidiApi::AlsaSequencer;
-    return std::nullopt;
+VirtualPortBackend::VirtualPortBackend(std::shared_ptr<JackSession> jack)
+    : jack_(jack ? std::move(jack) : std::make_shared<JackSession>()) {
+    forbidJackServerStart();
 }
 
-} // namespace
-
-VirtualPortBackend::VirtualPortBackend() {
-    forbidJackServerStart();
+std::optional<MidiApi> VirtualPortBackend::availableApi() {
+    if (jack_->serverAnswers()) return MidiApi::Jack;
+    if (alsaSequencerPresent()) return MidiApi::AlsaSequencer;
+    return std::nullopt;
 }
 
 std::vector<DeviceInfo> VirtualPortBackend::inputs() {

@@ -3,7 +3,12 @@
 // input of this program, so a destination for others) and "Corvala out".
 // They exist while opened, over JACK when its server answers, otherwise over
 // the ALSA sequencer; with neither they are not listed.
+#include <memory>
+#include <optional>
+
 #include "live/device_catalog.h"
+#include "live/jack_session.h"
+#include "live/rtmidi_connection.h"
 
 namespace corvala::live {
 
@@ -12,13 +17,20 @@ class VirtualPortBackend : public MidiBackend {
     static constexpr const char* inputName = "Corvala in";
     static constexpr const char* outputName = "Corvala out";
 
-    VirtualPortBackend();
+    // Checks for the JACK server through jack, which other backends of the
+    // catalogue may share; without one it keeps a session of its own.
+    explicit VirtualPortBackend(std::shared_ptr<JackSession> jack = {});
 
     std::vector<DeviceInfo> inputs() override;
     std::vector<DeviceInfo> outputs() override;
     std::unique_ptr<InputConnection> openInput(const std::string& name,
                                                InputCallback callback) override;
     std::unique_ptr<OutputConnection> openOutput(const std::string& name) override;
+
+  private:
+    std::optional<MidiApi> availableApi();
+
+    std::shared_ptr<JackSession> jack_;
 };
 
 } // namespace corvala::live
