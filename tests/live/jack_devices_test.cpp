@@ -5,12 +5,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "live/error.h"
+#include "live/jack_session.h"
 #include "live/midi_ports.h"
 #include "live/rtmidi_backend.h"
 #include "live/steady_ms.h"
@@ -37,8 +44,9 @@ struct JackDevices : testing::Test {
     void SetUp() override {
         if (!jackServerAnswers()) GTEST_SKIP() << "no JACK server (scripts/jack-server.sh start)";
         ASSERT_TRUE(peer.ok());
-        catalog.add(std::make_unique<RtMidiBackend>(MidiApi::Jack));
-        catalog.add(std::make_unique<VirtualPortBackend>());
+        auto jack = std::make_shared<JackSession>();
+        catalog.add(std::make_unique<RtMidiBackend>(MidiApi::Jack, jack));
+        catalog.add(std::make_unique<VirtualPortBackend>(jack));
     }
     static int idOf(std::vector<std::string> names, const std::string& name) {
         for (size_t i = 0; i < names.size(); ++i)
@@ -176,9 +184,137 @@ TEST_F(JackDevices, AVanishedPortFailsToOpenAndOpensWhenBack) {
     }));
 }
 
-TEST(JackSynth, TheBuiltInSynthesizerPlaysThroughJack) {
+TEST(JackSynth, TheBuiltInSynthesizerPlaysThroughJackAndReportsItsBuffer) {
     if (!jackServerAnswers()) GTEST_SKIP() << "no JACK server (scripts/jack-server.sh start)";
+    jack_client_t* asker = jack_client_open("corvala_test_period", JackNoStartServer, nullptr);
+    ASSERT_NE(asker, nullptr);
+    const int period = static_cast<int>(jack_get_buffer_size(asker));
+    jack_client_close(asker);
     SynthEngine engine(SynthEngine::Audio::Driver);
-    EXPECT_TRUE(engine.hasAudioDriver());
-    EXPECT_FALSE(engine.audioDriverName().empty());
+    ASSERT_TRUE(engine.hasAudioDriver());
+    ASSERT_EQ(engine.audioDriverName(), "jack"); // no sound server or card here
+    // JACK's period, once the first callback has run; JACK queues the rest.
+    EXPECT_TRUE(eventually([&] { return engine.audioBuffer().periodFrames == period; }));
+    const SynthEngine::AudioBuffer buffer = engine.audioBuffer();
+    EXPECT_EQ(buffer.driver, "jack");
+    EXPECT_EQ(buffer.periods, 1);
+    EXPECT_EQ(buffer.frames(), period);
+}
+
+namespace {
+
+// A dummy JACK server of the test's own under a name of its own, made the
+// default for the clients this program opens while it runs; the shared test
+// server is left alone. Started and stopped at will.
+class OwnJackServer : public testing::Test {
+  protected:
+    void SetUp() override {
+        const char* previous = std::getenv("JACK_DEFAULT_SERVER");
+        if (previous) previousName_ = previous;
+        setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+        if (!start()) GTEST_SKIP() << "jackd does not start here";
+    }
+    void TearDown() override {
+        stop();
+        if (previousName_.empty())
+            unsetenv("JACK_DEFAULT_SERVER");
+        else
+            setenv("JACK_DEFAULT_SERVER", previousName_.c_str(), 1);
+    }
+    bool start() {
+        const char* argv[] = {"jackd", "-n",    name_.c_str(), "--no-realtime", "-d",   "dummy",
+                              "-r",    "48000", "-p",          "256",           nullptr};
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        const int failed =
+            posix_spawnp(&pid_, "jackd", &quiet, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&quiet);
+        if (failed) {
+            pid_ = 0;
+            return false;
+        }
+        return eventually([] { return jackServerAnswers(); });
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    static std::vector<std::string> names(const std::vector<DeviceInfo>& devices) {
+        std::vector<std::string> all;
+        for (const auto& d : devices)
+            all.push_back(d.name);
+        return all;
+    }
+
+    std::string name_ = "corvala-test-" + std::to_string(getpid());
+    std::string previousName_;
+    pid_t pid_ = 0;
+};
+
+// Counts the clients of the program ("Corvala…") that register with the
+// server while it watches.
+class ClientWatch {
+  public:
+    ClientWatch() {
+        client_ = jack_client_open("corvala_test_watch", JackNoStartServer, nullptr);
+        if (!client_) return;
+        jack_set_client_registration_callback(client_, &ClientWatch::registered, this);
+        jack_activate(client_);
+    }
+    ~ClientWatch() {
+        if (client_) jack_client_close(client_);
+    }
+    bool ok() const { return client_ != nullptr; }
+    int ownRegistered() const { return ownRegistered_.load(); }
+
+  private:
+    static void registered(const char* name, int registering, void* self) {
+        if (registering && std::string(name).starts_with("Corvala"))
+            ++static_cast<ClientWatch*>(self)->ownRegistered_;
+    }
+    jack_client_t* client_ = nullptr;
+    std::atomic<int> ownRegistered_{0};
+};
+
+} // namespace
+
+TEST_F(OwnJackServer, ListingAndServerChecksOfACatalogueShareOneKeptClient) {
+    ClientWatch watch;
+    ASSERT_TRUE(watch.ok());
+    Peer peer;
+    ASSERT_TRUE(peer.ok());
+    auto jack = std::make_shared<JackSession>();
+    RtMidiBackend midi(MidiApi::Jack, jack);
+    VirtualPortBackend virtualPorts(jack);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(names(midi.inputs()), std::vector<std::string>{peer.outName()});
+        EXPECT_EQ(names(midi.outputs()), std::vector<std::string>{peer.inName()});
+        EXPECT_EQ(virtualPorts.inputs().size(), 1u);
+        EXPECT_EQ(virtualPorts.outputs().size(), 1u);
+    }
+    ASSERT_TRUE(eventually([&] { return watch.ownRegistered() >= 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // late notifications
+    EXPECT_EQ(watch.ownRegistered(), 1);
+}
+
+TEST_F(OwnJackServer, ASessionSeesTheServerGoAndComeBack) {
+    JackSession session;
+    EXPECT_TRUE(session.serverAnswers());
+    stop();
+    EXPECT_TRUE(eventually([&] { return !session.serverAnswers(); }));
+    EXPECT_TRUE(session.midiPorts(true).empty());
+    RtMidiBackend midi(MidiApi::Jack);
+    EXPECT_THROW(midi.openInput("corvala_test_peer:out", [](const uint8_t*, size_t, int64_t) {}),
+                 corvala::Error);
+
+    ASSERT_TRUE(start());
+    Peer peer;
+    ASSERT_TRUE(peer.ok());
+    EXPECT_TRUE(session.serverAnswers());
+    EXPECT_EQ(names(session.midiPorts(true)), std::vector<std::string>{peer.outName()});
+    EXPECT_EQ(names(session.midiPorts(false)), std::vector<std::string>{peer.inName()});
 }

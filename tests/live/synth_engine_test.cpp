@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "live/audio_driver_choice.h"
 #include "live/error.h"
 #include "live/soundfont_search.h"
+#include "live/synth_backend.h"
 #include "live/synth_engine.h"
 
 using namespace corvala::live;
@@ -75,6 +77,8 @@ TEST_F(Synth, GainsScaleEachSideAndStartAtFull) {
 TEST(SynthSetup, OfflineEngineHasNoDriverAndMissingFontsAreAnError) {
     SynthEngine engine(SynthEngine::Audio::Offline);
     EXPECT_FALSE(engine.hasAudioDriver());
+    EXPECT_EQ(engine.audioBuffer().driver, "");
+    EXPECT_EQ(engine.audioBuffer().frames(), 0);
     EXPECT_TRUE(std::filesystem::exists(engine.soundFontPath()));
     EXPECT_THROW(SynthEngine(SynthEngine::Audio::Offline, "/nonexistent/none.sf2"), corvala::Error);
 }
@@ -101,5 +105,60 @@ TEST(SynthSetup, SoundFontSearchPrefersAFullGeneralMidiFont) {
     EXPECT_EQ(findGeneralMidiSoundFont(folders), (root / "a" / "default-GM.sf2").string());
     touch(root / "b" / "FluidR3_GM.sf2");
     EXPECT_EQ(findGeneralMidiSoundFont(folders), (root / "b" / "FluidR3_GM.sf2").string());
+    fs::remove_all(root);
+}
+
+TEST(SynthSetup, APreparedEngineIsTheOneEveryOpenPlays) {
+    SynthBackend backend(SynthEngine::Audio::Offline);
+    backend.prepare();
+    backend.prepare(); // already being made: no second engine
+    const auto output = backend.openOutput(SynthBackend::synthesizerName);
+    SynthEngine& engine = backend.engine();
+    output->setVolume(100, 200);
+    EXPECT_EQ(engine.volumeLeft(), 100);
+    const auto again = backend.openOutput(SynthBackend::defaultOutputName);
+    EXPECT_EQ(again->volumeRight(), 200);
+    EXPECT_EQ(&backend.engine(), &engine);
+
+    SynthBackend neverOpened(SynthEngine::Audio::Offline);
+    neverOpened.prepare(); // destroyed while its engine may still be in the making
+}
+
+TEST(SynthSetup, OnlyAudioDriversWhoseServerCouldAnswerAreTried) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(CORVALA_BINARY_DIR) / "audio_driver_choice_test";
+    fs::remove_all(root);
+    const auto touch = [&](const fs::path& p) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "";
+    };
+    touch(root / "withPulse/pulse/native");
+    touch(root / "withPipeWire/pipewire-0");
+    touch(root / "pipeWireDir/pipewire-0");
+    touch(root / "systemPulse/run/pulse/native");
+    touch(root / "soundCards/dev/snd/seq");
+    fs::create_directories(root / "empty");
+    const std::string r = root.string();
+    using Drivers = std::vector<std::string>;
+    const struct {
+        AudioPlaces places;
+        Drivers drivers;
+    } cases[] = {
+        {{r + "/empty", "", "", "", r + "/empty"}, {"jack"}},
+        {{r + "/withPulse", "", "", "", r + "/empty"}, {"pulseaudio", "jack"}},
+        {{r + "/withPipeWire", "", "", "", r + "/empty"}, {"pipewire", "jack"}},
+        {{r + "/empty", "", "", r + "/pipeWireDir", r + "/empty"}, {"pipewire", "jack"}},
+        {{r + "/empty", "tcp:host", "", "", r + "/empty"}, {"pulseaudio", "jack"}},
+        {{r + "/empty", "", "remote", "", r + "/empty"}, {"pipewire", "jack"}},
+        {{r + "/empty", "", "", "", r + "/systemPulse"}, {"pulseaudio", "jack"}},
+        {{"", "", "", "", r + "/soundCards"}, {"jack", "alsa"}},
+        {{r + "/withPulse", "", "", r + "/pipeWireDir", r + "/soundCards"},
+         {"pipewire", "pulseaudio", "jack", "alsa"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(audioDriversToTry(c.places), c.drivers)
+            << c.places.runtimeDir << " | " << c.places.pulseServer << " | "
+            << c.places.pipeWireRemote << " | " << c.places.pipeWireRuntimeDir << " | "
+            << c.places.systemRoot;
     fs::remove_all(root);
 }
