@@ -130,11 +130,12 @@ TEST_F(Player, TrackSenderSendsTracksOfMoreThan32767Events) {
 }
 
 TEST_F(Player, PlayClosesThePortsShowsTheFrameAndPlaysTheFile) {
+    // Counted before Play: the player's thread may send at once.
+    const size_t at = memory->sent("Synth out").size();
     click("Command6");
     expectLive(false);
     EXPECT_TRUE(player().playing());
     // The file's program change and first note reach the output device.
-    const size_t at = memory->sent("Synth out").size();
     const auto all = waitForSent(at + 2);
     std::vector<Bytes> played;
     for (size_t i = at; i < all.size(); ++i)
@@ -144,8 +145,9 @@ TEST_F(Player, PlayClosesThePortsShowsTheFrameAndPlaysTheFile) {
 }
 
 TEST_F(Player, StopSilencesAndTheFramesPlayStartsAgain) {
+    const size_t at = memory->sent("Synth out").size();
     click("Command6");
-    waitForSent(memory->sent("Synth out").size() + 2);
+    waitForSent(at + 2);
     click("Command9");
     EXPECT_FALSE(player().playing());
     expectLive(false);
