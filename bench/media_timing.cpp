@@ -1,5 +1,7 @@
-// Timing of the sound-file player and size limits of the recording path.
+// Timing of the sound-file player and of the recorder, and size limits of the
+// recording path.
 //
+// media_timing player [seconds of playback, default 120]:
 // 1. Plays a dense generated file (six channels of 16th notes with pressure,
 //    120 then 180 beats per minute) to a JACK port of this program through
 //    the catalogue's JACK backend, and prints how late each message left the
@@ -7,14 +9,29 @@
 // 2. Appends 100,000 events to the MIDI file component, saves them and reads
 //    the file back with the codec, printing both counts.
 //
-// Usage: media_timing [seconds of playback, default 120]. Needs a running
-// JACK server (bench/media_timing.sh starts the dummy one).
+// media_timing recorder:
+// 3. Records 2,000 note-ons that a JACK client of this program sends at known
+//    frame times into the main window (standard devices, offscreen): the
+//    record button starts and stops the recording, the codec reads the saved
+//    file back, and each note's time in the file is set against its send
+//    time, both counted from the first note. Prints the error p50/p99/max,
+//    the notes lost and the xruns.
+//
+// Both need a running JACK server; bench/media_timing.sh starts dummy ones,
+// with a long period for the player and 64 frames for the recorder. Prints
+// Markdown tables.
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <string>
@@ -22,12 +39,15 @@
 #include <thread>
 #include <vector>
 
+#include "live/device_catalog.h"
 #include "live/error.h"
 #include "live/rtmidi_backend.h"
 #include "media/file_player.h"
 #include "media/midi_file.h"
 #include "media/smf_codec.h"
 #include "media/smf_file_io.h"
+#include "media/tempo_map.h"
+#include "shell/ui/form1.h"
 
 namespace {
 
@@ -131,8 +151,8 @@ double percentile(std::vector<double> sorted, double p) {
     return sorted[std::min(index, sorted.size() - 1)];
 }
 
-void row(const char* measure, const std::string& value) {
-    std::printf("| %-50s | %16s |\n", measure, value.c_str());
+void row(const std::string& measure, const std::string& value, const std::string& target = "") {
+    std::printf("| %-58s | %26s | %-22s |\n", measure.c_str(), value.c_str(), target.c_str());
 }
 
 std::string fixed(double value, int decimals) {
@@ -215,14 +235,304 @@ void benchRecordingSave(const fs::path& folder) {
     row("recording: file size (bytes)", std::to_string(fs::file_size(path)));
 }
 
+// Runs the event loop (blocking, not spinning) until done() or the timeout.
+void runUntil(const std::function<bool()>& done, int timeoutMs) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start(10);
+    if (!done()) loop.exec();
+}
+
+void runFor(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    runUntil([&] { return std::chrono::steady_clock::now() >= end; }, ms + 100);
+}
+
+constexpr int kRecordedNotes = 2000;
+constexpr jack_nframes_t kNotesPerSecond = 200;
+
+struct PlannedNote {
+    jack_nframes_t offset = 0; // frames after the first period of the run
+    std::array<uint8_t, 3> bytes{};
+};
+
+// Note i: a note-on on string i % 6 at about i / 200 s, jittered so that the
+// notes fall on every frame of a period. Channel and velocity tell a note
+// from the 761 before it, whatever the window does to its note number.
+std::vector<PlannedNote> notePlan(jack_nframes_t rate) {
+    const jack_nframes_t spacing = rate / kNotesPerSecond;
+    std::vector<PlannedNote> plan;
+    uint32_t random = 12345;
+    for (int i = 0; i < kRecordedNotes; ++i) {
+        random = random * 1103515245u + 12345u;
+        const jack_nframes_t at =
+            static_cast<jack_nframes_t>(i) * spacing + (random >> 16) % spacing;
+        plan.push_back(
+            {at,
+             {static_cast<uint8_t>(0x90 | (i % 6)), static_cast<uint8_t>(40 + (i * 7) % 40),
+              static_cast<uint8_t>(1 + (i / 6) % 127)}});
+    }
+    return plan;
+}
+
+int noteKey(uint8_t status, uint8_t velocity) {
+    return (status & 0x0F) * 128 + velocity;
+}
+
+// A JACK client that plays a planned list of note-ons, each at its frame, and
+// notes the frame at which each went out and its time on the steady clock:
+// the clock's reading when the period began processing plus the frames before
+// the note. The window's input is stamped on the same clock later in the same
+// cycle. Its own input takes what the window sends on. Counts the xruns.
+class JackNoteSender {
+  public:
+    JackNoteSender() {
+        client_ = jack_client_open("media_timing_sender", JackNoStartServer, nullptr);
+        if (!client_) throw Error("no JACK server answers");
+        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        if (!out_ || !in_ ||
+            jack_set_process_callback(client_, &JackNoteSender::process, this) != 0 ||
+            jack_set_xrun_callback(client_, &JackNoteSender::xrun, this) != 0 ||
+            jack_activate(client_) != 0)
+            throw Error("cannot set up the JACK sender");
+    }
+    ~JackNoteSender() { jack_client_close(client_); }
+    std::string outName() const { return jack_port_name(out_); }
+    std::string inName() const { return jack_port_name(in_); }
+    jack_nframes_t sampleRate() const { return jack_get_sample_rate(client_); }
+    int xruns() const { return xruns_.load(); }
+
+    // Main thread, once: the plan starts in the next period.
+    void start(std::vector<PlannedNote> plan) {
+        plan_ = std::move(plan);
+        sentAt_.assign(plan_.size(), 0);
+        sentMs_.assign(plan_.size(), 0);
+        armed_.store(true, std::memory_order_release);
+    }
+    bool done() const { return done_.load(std::memory_order_acquire); }
+    // Valid once done().
+    const std::vector<PlannedNote>& plan() const { return plan_; }
+    const std::vector<jack_nframes_t>& sentAt() const { return sentAt_; }
+    const std::vector<double>& sentMs() const { return sentMs_; }
+
+  private:
+    static int process(jack_nframes_t frames, void* self) {
+        static_cast<JackNoteSender*>(self)->play(frames);
+        return 0;
+    }
+    static int xrun(void* self) {
+        ++static_cast<JackNoteSender*>(self)->xruns_;
+        return 0;
+    }
+    void play(jack_nframes_t frames) {
+        void* buffer = jack_port_get_buffer(out_, frames);
+        jack_midi_clear_buffer(buffer);
+        if (!armed_.load(std::memory_order_acquire) || done()) return;
+        const double nowMs = std::chrono::duration<double, std::milli>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+        const jack_nframes_t now = jack_last_frame_time(client_);
+        if (!started_) {
+            base_ = now + frames;
+            started_ = true;
+        }
+        while (next_ < plan_.size()) {
+            // Frames from now to the note on the wrapping frame clock.
+            const auto at = static_cast<int32_t>(base_ + plan_[next_].offset - now);
+            if (at >= static_cast<int32_t>(frames)) break;
+            const auto offset = static_cast<jack_nframes_t>(std::max(at, 0));
+            if (jack_midi_event_write(buffer, offset, plan_[next_].bytes.data(), 3) != 0) break;
+            sentAt_[next_] = now + offset;
+            sentMs_[next_++] = nowMs + 1000.0 * offset / jack_get_sample_rate(client_);
+        }
+        if (next_ == plan_.size()) done_.store(true, std::memory_order_release);
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* out_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    std::vector<PlannedNote> plan_;
+    std::vector<jack_nframes_t> sentAt_;
+    std::vector<double> sentMs_;
+    size_t next_ = 0;
+    bool started_ = false;
+    jack_nframes_t base_ = 0;
+    std::atomic<bool> armed_{false}, done_{false};
+    std::atomic<int> xruns_{0};
+};
+
+// Selects the list row that shows `device`, as a user would.
+void choose(shell::Form1& form, const char* combo, const std::string& device) {
+    auto* list = form.control<shell::DropDownList>(combo);
+    const int row = list ? list->findText(QString::fromStdString(device)) : -1;
+    if (row < 0) throw Error(std::string(combo) + " does not list " + device);
+    list->setListIndex(row);
+}
+
+struct RecordedNote {
+    int key = 0;
+    double ms = 0; // from the start of the file
+};
+
+// The note-ons (velocity above 0) of the file's track 1, timed through its
+// tempo map.
+std::vector<RecordedNote> recordedNotes(const std::string& path) {
+    const media::SmfFile file = media::readSmf(media::readFileBytes(path));
+    if (file.tracks.size() < 2) throw Error("the recording has no track 1");
+    const media::TempoMap tempo(file);
+    std::vector<RecordedNote> notes;
+    uint64_t tick = 0;
+    for (const media::SmfEvent& e : file.tracks[1].events) {
+        tick += e.delta;
+        if ((e.status & 0xF0) == 0x90 && e.data2 > 0)
+            notes.push_back({noteKey(e.status, e.data2), tempo.toMs(tick)});
+    }
+    return notes;
+}
+
+// Recorded minus sent time of every note found in the file, both counted from
+// the first note found; notes are matched in order, so a sent note whose key
+// the file skips is lost.
+struct Matched {
+    std::vector<double> errorMs;
+    int lost = 0, unexpected = 0;
+    int firstLost = -1, lastLost = -1; // indices into the plan
+};
+
+Matched matchNotes(const JackNoteSender& sender, const std::vector<RecordedNote>& recorded) {
+    const auto& plan = sender.plan();
+    const auto& sentMs = sender.sentMs();
+    Matched m;
+    size_t next = 0;
+    double firstSent = 0, firstRecorded = 0;
+    for (const RecordedNote& r : recorded) {
+        size_t j = next;
+        while (j < plan.size() && noteKey(plan[j].bytes[0], plan[j].bytes[2]) != r.key)
+            ++j;
+        if (j == plan.size()) {
+            ++m.unexpected;
+            continue;
+        }
+        m.lost += static_cast<int>(j - next);
+        if (j > next) {
+            if (m.firstLost < 0) m.firstLost = static_cast<int>(next);
+            m.lastLost = static_cast<int>(j - 1);
+        }
+        next = j + 1;
+        const double sent = sentMs[j];
+        if (m.errorMs.empty()) {
+            firstSent = sent;
+            firstRecorded = r.ms;
+        }
+        m.errorMs.push_back((r.ms - firstRecorded) - (sent - firstSent));
+    }
+    if (next < plan.size()) {
+        m.lost += static_cast<int>(plan.size() - next);
+        if (m.firstLost < 0) m.firstLost = static_cast<int>(next);
+        m.lastLost = static_cast<int>(plan.size() - 1);
+    }
+    return m;
+}
+
+void benchRecordingTiming(const fs::path& folder) {
+    JackNoteSender sender;
+    // The file panel starts in the working folder, so the recording lands here.
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    auto catalog = live::DeviceCatalog::standard();
+    shell::Form1 form(*catalog,
+                      shell::TipPlaces{QString::fromStdString(folder.string()),
+                                       QString::fromStdString((folder / "tips.ini").string())});
+    form.Form_Load();
+    fs::current_path(before);
+    if (fs::path(form.filePanel().FolderPath().toStdString()) != folder / "")
+        throw Error("the file panel does not show the benchmark's folder");
+    choose(form, "Combo2", sender.outName());
+    choose(form, "Combo1", sender.inName());
+    if (form.MIDIInput1.State() < 2 || form.MIDIOutput1.State() < 1)
+        throw Error("the window did not open the sender's ports");
+
+    const std::string name = "timing.mid";
+    form.control<shell::TextBox>("Text3")->setText(QString::fromStdString(name));
+    auto* record = form.control<shell::Button>("Command1");
+    record->click();
+    if (form.recording.RecordFlag != 1) throw Error("the record button did not start a recording");
+    runFor(300); // connections settle
+    const int xrunsBefore = sender.xruns();
+    sender.start(notePlan(sender.sampleRate()));
+    runUntil([&] { return sender.done(); },
+             1000 * (kRecordedNotes / static_cast<int>(kNotesPerSecond) + 10));
+    if (!sender.done()) throw Error("the sender did not finish its plan");
+    runFor(300); // the last notes reach the window
+    const int xruns = sender.xruns() - xrunsBefore;
+    const uint64_t dropped = form.MIDIInput1.DroppedCount();
+    record->click();
+    if (form.recording.RecordFlag != 0) throw Error("the record button did not stop the recording");
+
+    const Matched m = matchNotes(sender, recordedNotes((folder / name).string()));
+    std::vector<double> error;
+    for (double e : m.errorMs)
+        error.push_back(std::abs(e));
+    std::sort(error.begin(), error.end());
+    std::vector<double> signedError = m.errorMs;
+    std::sort(signedError.begin(), signedError.end());
+
+    const double tickMs = 60000.0 / 120 / 480;
+    const double limit = 1 + tickMs;
+    const auto within = [&](double ms) {
+        return "<= " + fixed(limit, 2) + ": " + (ms <= limit ? "met" : "MISSED");
+    };
+    const double p50 = percentile(error, 50), p99 = percentile(error, 99);
+    const double max = error.empty() ? 0 : error.back();
+    const auto& sentAt = sender.sentAt();
+    const auto& sentMs = sender.sentMs();
+    const double clockMs = sentMs.back() - sentMs.front();
+    const double frameMs =
+        static_cast<int32_t>(sentAt.back() - sentAt.front()) * 1000.0 / sender.sampleRate();
+    row("recording: sending took, steady clock / frame clock (ms)",
+        fixed(clockMs, 1) + " / " + fixed(frameMs, 1));
+    row("recording: note-ons sent / found in the file",
+        std::to_string(kRecordedNotes) + " / " + std::to_string(m.errorMs.size()));
+    row("recording: notes lost / not sent / xruns meanwhile",
+        std::to_string(m.lost) + " / " + std::to_string(m.unexpected) + " / " +
+            std::to_string(xruns),
+        "0 lost: " + std::string(m.lost == 0 ? "met" : "MISSED"));
+    if (m.lost > 0)
+        row("recording: lost notes, first / last of the 2,000",
+            std::to_string(m.firstLost + 1) + " / " + std::to_string(m.lastLost + 1));
+    row("recording: dropped by the full input queue", std::to_string(dropped));
+    row("recording timing error p50 (ms)", fixed(p50, 3), within(p50));
+    row("recording timing error p99 (ms)", fixed(p99, 3), within(p99));
+    row("recording timing error max (ms)", fixed(max, 3), within(max));
+    row("recording: recorded - sent, min / median / max (ms)",
+        signedError.empty()
+            ? "-"
+            : fixed(signedError.front(), 2) + " / " + fixed(percentile(signedError, 50), 2) +
+                  " / " + fixed(signedError.back(), 2));
+}
+
+void tableHead() {
+    row("measure", "value", "target");
+    std::printf("|%s|%s:|%s|\n", std::string(60, '-').c_str(), std::string(27, '-').c_str(),
+                std::string(24, '-').c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 120.0;
-    if (seconds < 2) {
-        std::fprintf(stderr, "usage: media_timing [seconds >= 2]\n");
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const double seconds = argc > 2 ? std::atof(argv[2]) : 120.0;
+    if ((mode != "player" && mode != "recorder") || seconds < 2) {
+        std::fprintf(stderr, "usage: media_timing player [seconds >= 2] | media_timing recorder\n");
         return 2;
     }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     std::string pattern = (fs::temp_directory_path() / "media_timing.XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         std::perror("media_timing: temporary folder");
@@ -231,10 +541,13 @@ int main(int argc, char** argv) {
     const fs::path folder = pattern;
     int status = 0;
     try {
-        row("measure", "value");
-        std::printf("|%s|%s|\n", std::string(52, '-').c_str(), std::string(18, '-').c_str());
-        benchPlayback(folder, seconds);
-        benchRecordingSave(folder);
+        tableHead();
+        if (mode == "player") {
+            benchPlayback(folder, seconds);
+            benchRecordingSave(folder);
+        } else {
+            benchRecordingTiming(folder);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "media_timing: %s\n", e.what());
         status = 1;

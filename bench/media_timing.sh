@@ -1,16 +1,53 @@
 #!/usr/bin/env bash
 # Builds and runs bench/media_timing: the sound-file player's timing error and
-# CPU use while playing a dense two-minute file to a JACK port, and a
-# 100,000-event recording saved and read back. Starts the dummy JACK server
-# when none answers, and stops it again afterwards. Arguments go to the
-# program (seconds of playback); BUILD_DIR picks the build folder (build/).
+# CPU use while playing a dense two-minute file to a JACK port, a 100,000-event
+# recording saved and read back, then the recording timing of 2,000 note-ons
+# sent through JACK. Each table runs on a dummy JACK server of its own: 4096
+# frames per period for the player (the test server's period), 64 frames
+# (1.3 ms) for the recorder, where the period bounds the timing. The servers
+# run under a name of their own, so a server already running for the tests is
+# left alone. Arguments go to the player run (seconds of playback); BUILD_DIR
+# picks the build folder (build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${BUILD_DIR:-build}
 [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -G Ninja >/dev/null
 cmake --build "$dir" --target media_timing >/dev/null
-if ! JACK_NO_START_SERVER=1 timeout 5 jack_lsp >/dev/null 2>&1; then
-    scripts/jack-server.sh start >/dev/null
-    trap 'scripts/jack-server.sh stop >/dev/null' EXIT
-fi
-"$dir/bench/media_timing" "$@"
+export QT_QPA_PLATFORM=offscreen
+export JACK_NO_START_SERVER=1
+export JACK_DEFAULT_SERVER=corvala-media-timing-$$
+bench="$dir/bench/media_timing"
+log=$(mktemp)
+own=""
+
+answers() { timeout 5 jack_lsp >/dev/null 2>&1; }
+stop_own() {
+    [ -n "$own" ] || return 0
+    kill "$own" 2>/dev/null || true
+    wait "$own" 2>/dev/null || true
+    own=""
+}
+finish() {
+    stop_own
+    rm -f "$log"
+}
+trap finish EXIT
+
+# run <frames per period> <program arguments...>
+run() {
+    local period=$1
+    shift
+    jackd --no-realtime -d dummy -r 48000 -p "$period" >/dev/null 2>&1 &
+    own=$!
+    for _ in $(seq 50); do answers && break; sleep 0.1; done
+    answers || { echo "media_timing: jackd -p $period did not come up" >&2; exit 1; }
+    echo
+    echo "JACK dummy server, $period frames per period at 48000 Hz; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo
+    # The program's own log lines go to a file, shown only when the run fails.
+    "$bench" "$@" 2>"$log" || { cat "$log" >&2; exit 1; }
+    stop_own
+}
+
+run 4096 player "$@"
+run 64 recorder
