@@ -9,6 +9,7 @@
 #include <QSettings>
 
 #include "shell/tips_fixture.h"
+#include "shell/twips.h"
 #include "shell/ui/tips_window.h"
 
 namespace corvala::shell {

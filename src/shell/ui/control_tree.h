@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "shell/twips.h"
 #include "shell/ui/form1_layout.h"
 
 namespace corvala::shell {
@@ -14,11 +15,6 @@ QString controlName(const char* name, int index);
 
 // The nearest installed face for one of the layout's fonts.
 QFont layoutFont(Font f);
-
-// Twips to pixels at 15 twips per pixel.
-constexpr int px(int twips) {
-    return twips / kTwipsPerPixel;
-}
 
 // Creates every control of the table inside client, front to back within
 // each container, and returns them by name.

@@ -4,6 +4,8 @@
 // within each container.
 #include <span>
 
+#include "shell/twips.h"
+
 namespace corvala::shell {
 
 enum class Kind {
@@ -84,6 +86,5 @@ constexpr int kClientHeight = 4875;
 // Outer size that start-up gives the window, in twips.
 constexpr int kOuterWidth = 9510;
 constexpr int kOuterHeight = 5535;
-constexpr int kTwipsPerPixel = 15;
 
 } // namespace corvala::shell

@@ -16,19 +16,18 @@
 
 #include "live/guard.h"
 #include "shell/tip_reading.h"
+#include "shell/twips.h"
 #include "shell/ui/pictures.h"
 
 namespace corvala::shell {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr const char* kTipsFileName = "tips.txt";
 
 // A place in twips, as the layout gives it, turned into pixels.
 QRect Twips(int left, int top, int width, int height) {
-    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-            height / kTwipsPerPixel};
+    return {px(left), px(top), px(width), px(height)};
 }
 
 QFont Font(const char* family, double points) {
@@ -107,11 +106,6 @@ QString TakeNextTip(const TipPlaces& places) {
     if (store->status() != QSettings::NoError)
         logLine("cannot store NextOffset in " + store->fileName().toStdString());
     return QString::fromLatin1(tip.text.data(), static_cast<qsizetype>(tip.text.size()));
-}
-
-int CentredStart(int screenPx, int windowPx) {
-    const int twips = (screenPx - windowPx) * kTwipsPerPixel / 2;
-    return twips / kTwipsPerPixel;
 }
 
 TipsWindow::TipsWindow(TipPlaces places) : QWidget(nullptr), places_(std::move(places)) {

@@ -25,10 +25,6 @@ struct TipPlaces {
 // A failure to read the file or to write the store gives one log line.
 QString TakeNextTip(const TipPlaces& places);
 
-// Top-left position that centres a window of `windowPx` on a screen of
-// `screenPx`: the difference is taken in twips and halved toward zero.
-int CentredStart(int screenPx, int windowPx);
-
 class TipsWindow : public QWidget {
     Q_OBJECT
   public:
