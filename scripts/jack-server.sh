@@ -1,7 +1,8 @@
 #!/bin/sh
 # Starts or stops a JACK server for the tests: a dummy backend, no realtime
 # scheduling. "start" does nothing when a server already answers; "stop" ends
-# only the server that "start" launched (its pid is kept in a file).
+# only the server that "start" launched (its pid is kept in a file); "running"
+# tells whether any server answers.
 set -u
 PIDFILE=/tmp/corvala-jackd-$(id -u).pid
 LOGFILE=/tmp/corvala-jackd-$(id -u).log
@@ -34,6 +35,9 @@ start)
     echo "jack-server: the server did not come up; see $LOGFILE" >&2
     exit 1
     ;;
+running)
+    answers
+    ;;
 stop)
     if [ ! -f "$PIDFILE" ]; then
         echo "jack-server: no server started by this script"
@@ -52,7 +56,7 @@ stop)
     echo "jack-server: stopped"
     ;;
 *)
-    echo "usage: $0 start|stop" >&2
+    echo "usage: $0 start|stop|running" >&2
     exit 2
     ;;
 esac

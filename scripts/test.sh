@@ -9,8 +9,11 @@ scripts/build.sh "$@"
 dir=build
 [ "${1:-}" = "--sanitize" ] && dir=build-sanitize
 
-scripts/jack-server.sh start
-trap 'scripts/jack-server.sh stop' EXIT
+# A server that was already running is left as it is.
+if ! scripts/jack-server.sh running; then
+  scripts/jack-server.sh start
+  trap 'scripts/jack-server.sh stop' EXIT
+fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
