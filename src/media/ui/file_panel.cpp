@@ -59,19 +59,11 @@ void FilePanel::Command5_Click() {
 }
 
 void FilePanel::Command10_Click() {
+    // Each step runs whatever happened to the one before it.
     guarded("copying the chosen name", [&] { c_.Text3->setText(c_.Text5->text()); });
-    for (QWidget* w : {static_cast<QWidget*>(c_.Drive1), static_cast<QWidget*>(c_.Dir1),
-                       static_cast<QWidget*>(c_.File1), static_cast<QWidget*>(c_.Command10),
-                       static_cast<QWidget*>(c_.Command11), static_cast<QWidget*>(c_.Text5)})
-        guarded("closing the file panel", [&] {
-            w->lower();
-            w->setVisible(false);
-        });
     guarded("closing the file panel", [&] {
-        c_.Check2->lower();
-        c_.Check2->setVisible(false);
+        close({c_.Drive1, c_.Dir1, c_.File1, c_.Command10, c_.Command11, c_.Text5});
     });
-    guarded("resetting the pattern", [&] { c_.Check2->setValue(0); });
     guarded("playing the chosen file",
             [&] { player_.PlayFile((folderPath_ + c_.Text3->text()).toStdString()); });
 }
@@ -86,7 +78,8 @@ void FilePanel::Check2_Click() {
 }
 
 void FilePanel::Drive1_Change() {
-    c_.Dir1->setPath(c_.Drive1->drive());
+    // An unreadable drive leaves the panel where it was, the drive list too.
+    if (!c_.Dir1->setPath(c_.Drive1->drive())) c_.Drive1->showDriveOf(c_.Dir1->path());
 }
 
 void FilePanel::Dir1_Change() {
@@ -96,7 +89,7 @@ void FilePanel::Dir1_Change() {
 
 void FilePanel::File1_Click() {
     const QString name = c_.File1->fileName();
-    c_.File1->setPath(c_.Dir1->path());
+    if (c_.File1->path() != c_.Dir1->path()) c_.File1->setPath(c_.Dir1->path());
     c_.Text4->setText(name);
     c_.Text5->setText(name);
 }
