@@ -124,6 +124,7 @@ class JackReceiver {
     }
     ~JackReceiver() { jack_client_close(client_); }
     std::string portName() const { return jack_port_name(port_); }
+    jack_client_t* client() const { return client_; }
     long received() const { return received_.load(); }
 
   private:
@@ -441,6 +442,10 @@ Matched matchNotes(const JackNoteSender& sender, const std::vector<RecordedNote>
 
 void benchRecordingTiming(const fs::path& folder) {
     JackNoteSender sender;
+    // A second listener straight on the sender tells JACK's own losses apart.
+    JackReceiver direct;
+    if (jack_connect(direct.client(), sender.outName().c_str(), direct.portName().c_str()) != 0)
+        throw Error("cannot connect the sender to the direct listener");
     // The file panel starts in the working folder, so the recording lands here.
     const fs::path before = fs::current_path();
     fs::current_path(folder);
@@ -471,6 +476,7 @@ void benchRecordingTiming(const fs::path& folder) {
     runFor(300); // the last notes reach the window
     const int xruns = sender.xruns() - xrunsBefore;
     const uint64_t dropped = form.MIDIInput1.DroppedCount();
+    const long directlyReceived = direct.received();
     record->click();
     if (form.recording.RecordFlag != 0) throw Error("the record button did not stop the recording");
 
@@ -498,10 +504,16 @@ void benchRecordingTiming(const fs::path& folder) {
         fixed(clockMs, 1) + " / " + fixed(frameMs, 1));
     row("recording: note-ons sent / found in the file",
         std::to_string(kRecordedNotes) + " / " + std::to_string(m.errorMs.size()));
-    row("recording: notes lost / not sent / xruns meanwhile",
-        std::to_string(m.lost) + " / " + std::to_string(m.unexpected) + " / " +
-            std::to_string(xruns),
-        "0 lost: " + std::string(m.lost == 0 ? "met" : "MISSED"));
+    // With xruns JACK itself drops events, to each client on its own: the
+    // direct listener shows how many.
+    const long directLost = kRecordedNotes - directlyReceived;
+    row("recording: xruns while sending", std::to_string(xruns));
+    row("recording: notes lost, in the file / direct listener",
+        std::to_string(m.lost) + " / " + std::to_string(directLost),
+        m.lost == 0 ? "0: met"
+        : xruns > 0 ? "0: MISSED, with xruns"
+                    : "0: MISSED");
+    row("recording: note-ons in the file that were not sent", std::to_string(m.unexpected));
     if (m.lost > 0)
         row("recording: lost notes, first / last of the 2,000",
             std::to_string(m.firstLost + 1) + " / " + std::to_string(m.lastLost + 1));
