@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the program on a virtual X display and saves a PNG of its main
-# window (default: docs/main-window.png).
+# window (default: docs/main-window.png): the client area with its menu bar;
+# the frame around it belongs to the desktop's window manager.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/main-window.png}
@@ -30,7 +31,7 @@ app=$!
 
 window=""
 for _ in $(seq 100); do
-  window=$(xwininfo -root -tree 2>/dev/null | awk '/"Corvala/ {print $1; exit}')
+  window=$(xwininfo -root -tree 2>/dev/null | awk '/"Corvala/ && !found {print $1; found=1}')
   [ -n "$window" ] && break
   sleep 0.1
 done

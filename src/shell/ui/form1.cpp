@@ -30,8 +30,9 @@ Form1::Form1(live::DeviceCatalog& catalog, TipPlaces places)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Corvala"));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setFont(layoutFont(Font::Window));
 
     auto* client = new QWidget(this);
