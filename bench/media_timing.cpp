@@ -397,25 +397,27 @@ std::vector<RecordedNote> recordedNotes(const std::string& path) {
 }
 
 // Recorded minus sent time of every note found in the file, both counted from
-// the first note found; notes are matched in order, so a sent note whose key
-// the file skips is lost.
+// the first note found. Notes are matched in order: a sent note whose key the
+// file skips is lost; a recorded note whose key none of the next second's
+// notes has (repeated or out of order) is not matched, so it cannot pull the
+// matching 762 notes ahead.
 struct Matched {
     std::vector<double> errorMs;
     int lost = 0, unexpected = 0;
     int firstLost = -1, lastLost = -1; // indices into the plan
 };
 
-Matched matchNotes(const JackNoteSender& sender, const std::vector<RecordedNote>& recorded) {
-    const auto& plan = sender.plan();
-    const auto& sentMs = sender.sentMs();
+Matched matchNotes(const std::vector<PlannedNote>& plan, const std::vector<double>& sentMs,
+                   const std::vector<RecordedNote>& recorded) {
     Matched m;
     size_t next = 0;
     double firstSent = 0, firstRecorded = 0;
     for (const RecordedNote& r : recorded) {
+        const size_t end = std::min(plan.size(), next + kNotesPerSecond);
         size_t j = next;
-        while (j < plan.size() && noteKey(plan[j].bytes[0], plan[j].bytes[2]) != r.key)
+        while (j < end && noteKey(plan[j].bytes[0], plan[j].bytes[2]) != r.key)
             ++j;
-        if (j == plan.size()) {
+        if (j == end) {
             ++m.unexpected;
             continue;
         }
@@ -480,7 +482,8 @@ void benchRecordingTiming(const fs::path& folder) {
     record->click();
     if (form.recording.RecordFlag != 0) throw Error("the record button did not stop the recording");
 
-    const Matched m = matchNotes(sender, recordedNotes((folder / name).string()));
+    const Matched m =
+        matchNotes(sender.plan(), sender.sentMs(), recordedNotes((folder / name).string()));
     std::vector<double> error;
     for (double e : m.errorMs)
         error.push_back(std::abs(e));
@@ -513,7 +516,7 @@ void benchRecordingTiming(const fs::path& folder) {
         m.lost == 0 ? "0: met"
         : xruns > 0 ? "0: MISSED, with xruns"
                     : "0: MISSED");
-    row("recording: note-ons in the file that were not sent", std::to_string(m.unexpected));
+    row("recording: note-ons in the file not matched to a send", std::to_string(m.unexpected));
     if (m.lost > 0)
         row("recording: lost notes, first / last of the 2,000",
             std::to_string(m.firstLost + 1) + " / " + std::to_string(m.lastLost + 1));
