@@ -42,9 +42,11 @@ executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/fuzz.log" |
 crashes=$(find "$work/findings" -type f | wc -l)
 echo "executions: ${executions:-unknown}"
 echo "crashes:    $crashes"
-echo "corpus:     $(find "$work/corpus" -type f | wc -l) files (log: $work/fuzz.log)"
+echo "corpus:     $(find "$work/corpus" -type f | wc -l) files"
 if [ "$status" -ne 0 ] || [ "$crashes" -ne 0 ]; then
   find "$work/findings" -type f -printf "  %p\n"
   grep -m1 -A12 "ERROR\|runtime error\|deadly signal" "$work/fuzz.log" || tail -20 "$work/fuzz.log"
   exit 1
 fi
+# A clean run keeps nothing unless FUZZ_WORK asked for it.
+[ -n "${FUZZ_WORK:-}" ] || rm -rf "$work"
