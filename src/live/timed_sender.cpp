@@ -1,5 +1,7 @@
 #include "live/timed_sender.h"
 
+#include "live/realtime_priority.h"
+
 namespace corvala::live {
 
 TimedSender::TimedSender(std::function<void(const ShortMessage&)> send)
@@ -33,6 +35,7 @@ size_t TimedSender::pending() const {
 }
 
 void TimedSender::run() {
+    preferRealtimeScheduling();
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         if (queue_.empty()) {

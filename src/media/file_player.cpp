@@ -6,6 +6,7 @@
 
 #include "live/error.h"
 #include "live/guard.h"
+#include "live/realtime_priority.h"
 #include "live/short_message.h"
 #include "media/smf_file_io.h"
 #include "media/tempo_map.h"
@@ -165,6 +166,7 @@ live::OutputConnection& FilePlayer::openOutput() {
 }
 
 void FilePlayer::run(Playback& p) {
+    live::preferRealtimeScheduling();
     for (const TimedMessage& m : p.messages) {
         const auto due = p.start + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double, std::milli>(m.ms));
