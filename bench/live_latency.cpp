@@ -17,7 +17,6 @@
 //
 // Prints Markdown tables; bench/live_latency.sh starts the JACK servers.
 #include <QApplication>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -29,7 +28,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <memory>
@@ -37,6 +35,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "bench_support.h"
 #include "live/device_catalog.h"
 #include "live/error.h"
 #include "live/memory_backend.h"
@@ -46,39 +45,17 @@
 namespace {
 
 using namespace corvala;
+using namespace corvala::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kNotesPerSecond = 200;
 constexpr const char* kSenderName = "latency_sender";
 constexpr const char* kReceiverName = "latency_receiver";
 
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 double peakMemoryMb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-// Runs the event loop (blocking, not spinning) until done() or the timeout.
-void runUntil(const std::function<bool()>& done, int timeoutMs) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start(10);
-    if (!done()) loop.exec();
-}
-
-void runFor(int ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    runUntil([&] { return Clock::now() >= end; }, ms + 100);
 }
 
 // The application, timing what holds the window's thread: every outermost
@@ -118,98 +95,6 @@ class TimedApplication : public QApplication {
     Times times_;
 };
 
-jack_client_t* openClient(const char* name) {
-    jack_client_t* client = jack_client_open(name, JackNoStartServer, nullptr);
-    if (!client) throw Error("no JACK server answers");
-    return client;
-}
-
-jack_port_t* midiPort(jack_client_t* client, const char* name, unsigned long flags) {
-    jack_port_t* port = jack_port_register(client, name, JACK_DEFAULT_MIDI_TYPE, flags, 0);
-    if (!port) throw Error(std::string("cannot register the JACK port ") + name);
-    return port;
-}
-
-// Frames from a to b on JACK's wrapping 32-bit frame clock.
-int64_t framesBetween(jack_nframes_t a, jack_nframes_t b) {
-    return static_cast<int32_t>(b - a);
-}
-
-struct Planned {
-    jack_nframes_t offset = 0; // frames after the first period of the run
-    std::array<uint8_t, 3> bytes{};
-};
-
-// A JACK client that plays a planned list of messages, each in the period
-// that holds its frame, and notes the frame at which each one went out.
-class JackSender {
-  public:
-    JackSender() : client_(openClient(kSenderName)) {
-        port_ = midiPort(client_, "out", JackPortIsOutput);
-        if (jack_set_process_callback(client_, &JackSender::process, this) != 0 ||
-            jack_activate(client_) != 0)
-            throw Error("cannot start the JACK sender");
-    }
-    ~JackSender() { jack_client_close(client_); }
-    std::string portName() const { return jack_port_name(port_); }
-    jack_client_t* client() const { return client_; }
-
-    // Main thread, while no run is going: the sender starts the plan in its
-    // next period.
-    void start(std::vector<Planned> plan) {
-        plan_ = std::move(plan);
-        sentAt_.assign(plan_.size(), 0);
-        sentPeriod_.assign(plan_.size(), 0);
-        next_ = 0;
-        started_ = false;
-        done_.store(false);
-        armed_.store(true, std::memory_order_release);
-    }
-    bool done() const { return done_.load(std::memory_order_acquire); }
-    // Valid once done().
-    const std::vector<jack_nframes_t>& sentAt() const { return sentAt_; }
-    // The first frame of the period in which each message went out.
-    const std::vector<jack_nframes_t>& sentPeriod() const { return sentPeriod_; }
-
-  private:
-    static int process(jack_nframes_t frames, void* self) {
-        static_cast<JackSender*>(self)->play(frames);
-        return 0;
-    }
-    void play(jack_nframes_t frames) {
-        void* buffer = jack_port_get_buffer(port_, frames);
-        jack_midi_clear_buffer(buffer);
-        if (!armed_.load(std::memory_order_acquire) || done()) return;
-        const jack_nframes_t now = jack_last_frame_time(client_);
-        if (!started_) {
-            base_ = now + frames;
-            started_ = true;
-        }
-        while (next_ < plan_.size()) {
-            const int64_t at = framesBetween(now, base_ + plan_[next_].offset);
-            if (at >= frames) break;
-            const auto offset = static_cast<jack_nframes_t>(std::max<int64_t>(at, 0));
-            if (jack_midi_event_write(buffer, offset, plan_[next_].bytes.data(), 3) != 0) break;
-            sentAt_[next_] = now + offset;
-            sentPeriod_[next_] = now;
-            ++next_;
-        }
-        if (next_ == plan_.size()) {
-            armed_.store(false, std::memory_order_relaxed);
-            done_.store(true, std::memory_order_release);
-        }
-    }
-
-    jack_client_t* client_;
-    jack_port_t* port_ = nullptr;
-    std::vector<Planned> plan_;
-    std::vector<jack_nframes_t> sentAt_, sentPeriod_;
-    size_t next_ = 0;
-    bool started_ = false;
-    jack_nframes_t base_ = 0;
-    std::atomic<bool> armed_{false}, done_{false};
-};
-
 struct Arrival {
     int port = 0; // 0 through the program, 1 direct
     std::array<uint8_t, 3> bytes{};
@@ -223,9 +108,9 @@ class JackReceiver {
   public:
     static constexpr size_t capacity = 1 << 17;
 
-    JackReceiver() : client_(openClient(kReceiverName)), arrivals_(capacity), xruns_(capacity) {
-        ports_[0] = midiPort(client_, "program", JackPortIsInput);
-        ports_[1] = midiPort(client_, "direct", JackPortIsInput);
+    JackReceiver() : client_(openJackClient(kReceiverName)), arrivals_(capacity), xruns_(capacity) {
+        ports_[0] = registerMidiPort(client_, "program", JackPortIsInput);
+        ports_[1] = registerMidiPort(client_, "direct", JackPortIsInput);
         if (jack_set_process_callback(client_, &JackReceiver::process, this) != 0 ||
             jack_set_xrun_callback(client_, &JackReceiver::xrun, this) != 0 ||
             jack_activate(client_) != 0)
@@ -295,10 +180,10 @@ class JackReceiver {
 // notes fall on every offset within a period) and its release, a note-on of
 // velocity 0, 100 frames later. Channel and velocity identify a note-on for
 // 762 notes, whatever the window does to its note number.
-std::vector<Planned> notePlan(int notes, jack_nframes_t rate) {
+std::vector<PlannedMessage> notePlan(int notes, jack_nframes_t rate) {
     const jack_nframes_t spacing = rate / kNotesPerSecond;
     const jack_nframes_t release = spacing * 5 / 12;
-    std::vector<Planned> plan;
+    std::vector<PlannedMessage> plan;
     uint32_t random = 12345;
     for (int i = 0; i < notes; ++i) {
         random = random * 1103515245u + 12345u;
@@ -326,7 +211,7 @@ int strikeKey(const std::array<uint8_t, 3>& m) {
 // One pass of the plan: what was sent when, what arrived, the xruns.
 struct JackRun {
     const char* window;
-    std::vector<Planned> plan;
+    std::vector<PlannedMessage> plan;
     std::vector<jack_nframes_t> sentAt, sentPeriod;
     std::vector<Arrival> arrivals;
     std::vector<jack_nframes_t> xruns;
@@ -386,20 +271,6 @@ int64_t percentile(const std::vector<int64_t>& sorted, double p) {
     if (sorted.empty()) return 0;
     const auto rank = static_cast<size_t>(p / 100 * static_cast<double>(sorted.size()) + 0.999999);
     return sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
-}
-
-shell::DropDownList* list(shell::Form1& form, const char* name) {
-    auto* combo = form.control<shell::DropDownList>(name);
-    if (!combo) throw Error(std::string("the window has no ") + name);
-    return combo;
-}
-
-// Selects the list row that shows `device`, as a user would.
-void choose(shell::Form1& form, const char* combo, const std::string& device) {
-    shell::DropDownList* l = list(form, combo);
-    const int row = l->findText(QString::fromStdString(device));
-    if (row < 0) throw Error(std::string(combo) + " does not list " + device);
-    l->setListIndex(row);
 }
 
 JackRun playThrough(const char* window, JackSender& sender, JackReceiver& receiver, int notes,
@@ -527,9 +398,9 @@ void printSynthEngine(jack_client_t* client) {
 }
 
 int benchJack(TimedApplication& app, int notes) {
-    JackSender sender;
+    JackSender sender(kSenderName, false);
     JackReceiver receiver;
-    if (jack_connect(sender.client(), sender.portName().c_str(), receiver.portName(1).c_str()) != 0)
+    if (jack_connect(sender.client(), sender.outName().c_str(), receiver.portName(1).c_str()) != 0)
         throw Error("cannot connect the sender to the receiver");
 
     QTemporaryDir programFolder; // no option file, so no tip window
@@ -538,7 +409,7 @@ int benchJack(TimedApplication& app, int notes) {
         shell::Form1 form(
             *catalog, shell::TipPlaces{programFolder.path(), programFolder.filePath("tips.ini")});
         form.Form_Load();
-        choose(form, "Combo2", sender.portName());
+        choose(form, "Combo2", sender.outName());
         choose(form, "Combo1", receiver.portName(0));
         if (form.MIDIInput1.State() < 2 || form.MIDIOutput1.State() < 1)
             throw Error("the window did not open the sender and the receiver");
@@ -547,7 +418,7 @@ int benchJack(TimedApplication& app, int notes) {
         std::vector<JackRun> runs;
         runs.push_back(playThrough("idle", sender, receiver, notes, app));
 
-        shell::DropDownList* presets = list(form, "Combo3");
+        shell::DropDownList* presets = dropDownList(form, "Combo3");
         QTimer busy;
         int preset = 0;
         std::vector<double> handlerMs;

@@ -21,17 +21,13 @@
 // with a long period for the player and 64 frames for the recorder. Prints
 // Markdown tables.
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <string>
@@ -39,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "live/device_catalog.h"
 #include "live/error.h"
 #include "live/rtmidi_backend.h"
@@ -52,6 +49,7 @@
 namespace {
 
 using namespace corvala;
+using namespace corvala::bench;
 namespace fs = std::filesystem;
 
 constexpr uint16_t kTicksPerQuarter = 480;
@@ -114,11 +112,10 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 // A JACK client with one MIDI input that counts what arrives.
 class JackReceiver {
   public:
-    JackReceiver() {
-        client_ = jack_client_open("media_timing", JackNoStartServer, nullptr);
-        if (!client_) throw Error("no JACK server answers");
-        port_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        if (!port_ || jack_set_process_callback(client_, &JackReceiver::process, this) != 0 ||
+    JackReceiver()
+        : client_(openJackClient("media_timing")),
+          port_(registerMidiPort(client_, "in", JackPortIsInput)) {
+        if (jack_set_process_callback(client_, &JackReceiver::process, this) != 0 ||
             jack_activate(client_) != 0)
             throw Error("cannot set up the JACK receiver");
     }
@@ -154,12 +151,6 @@ double percentile(std::vector<double> sorted, double p) {
 
 void row(const std::string& measure, const std::string& value, const std::string& target = "") {
     std::printf("| %-58s | %26s | %-22s |\n", measure.c_str(), value.c_str(), target.c_str());
-}
-
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
 }
 
 void benchPlayback(const fs::path& folder, double seconds) {
@@ -236,37 +227,15 @@ void benchRecordingSave(const fs::path& folder) {
     row("recording: file size (bytes)", std::to_string(fs::file_size(path)));
 }
 
-// Runs the event loop (blocking, not spinning) until done() or the timeout.
-void runUntil(const std::function<bool()>& done, int timeoutMs) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start(10);
-    if (!done()) loop.exec();
-}
-
-void runFor(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    runUntil([&] { return std::chrono::steady_clock::now() >= end; }, ms + 100);
-}
-
 constexpr int kRecordedNotes = 2000;
 constexpr jack_nframes_t kNotesPerSecond = 200;
-
-struct PlannedNote {
-    jack_nframes_t offset = 0; // frames after the first period of the run
-    std::array<uint8_t, 3> bytes{};
-};
 
 // Note i: a note-on on string i % 6 at about i / 200 s, jittered so that the
 // notes fall on every frame of a period. Channel and velocity tell a note
 // from the 761 before it, whatever the window does to its note number.
-std::vector<PlannedNote> notePlan(jack_nframes_t rate) {
+std::vector<PlannedMessage> notePlan(jack_nframes_t rate) {
     const jack_nframes_t spacing = rate / kNotesPerSecond;
-    std::vector<PlannedNote> plan;
+    std::vector<PlannedMessage> plan;
     uint32_t random = 12345;
     for (int i = 0; i < kRecordedNotes; ++i) {
         random = random * 1103515245u + 12345u;
@@ -282,97 +251,6 @@ std::vector<PlannedNote> notePlan(jack_nframes_t rate) {
 
 int noteKey(uint8_t status, uint8_t velocity) {
     return (status & 0x0F) * 128 + velocity;
-}
-
-// A JACK client that plays a planned list of note-ons, each at its frame, and
-// notes the frame at which each went out and its time on the steady clock:
-// the clock's reading when the period began processing plus the frames before
-// the note. The window's input is stamped on the same clock later in the same
-// cycle. Its own input takes what the window sends on. Counts the xruns.
-class JackNoteSender {
-  public:
-    JackNoteSender() {
-        client_ = jack_client_open("media_timing_sender", JackNoStartServer, nullptr);
-        if (!client_) throw Error("no JACK server answers");
-        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        if (!out_ || !in_ ||
-            jack_set_process_callback(client_, &JackNoteSender::process, this) != 0 ||
-            jack_set_xrun_callback(client_, &JackNoteSender::xrun, this) != 0 ||
-            jack_activate(client_) != 0)
-            throw Error("cannot set up the JACK sender");
-    }
-    ~JackNoteSender() { jack_client_close(client_); }
-    std::string outName() const { return jack_port_name(out_); }
-    std::string inName() const { return jack_port_name(in_); }
-    jack_nframes_t sampleRate() const { return jack_get_sample_rate(client_); }
-    int xruns() const { return xruns_.load(); }
-
-    // Main thread, once: the plan starts in the next period.
-    void start(std::vector<PlannedNote> plan) {
-        plan_ = std::move(plan);
-        sentAt_.assign(plan_.size(), 0);
-        sentMs_.assign(plan_.size(), 0);
-        armed_.store(true, std::memory_order_release);
-    }
-    bool done() const { return done_.load(std::memory_order_acquire); }
-    // Valid once done().
-    const std::vector<PlannedNote>& plan() const { return plan_; }
-    const std::vector<jack_nframes_t>& sentAt() const { return sentAt_; }
-    const std::vector<double>& sentMs() const { return sentMs_; }
-
-  private:
-    static int process(jack_nframes_t frames, void* self) {
-        static_cast<JackNoteSender*>(self)->play(frames);
-        return 0;
-    }
-    static int xrun(void* self) {
-        ++static_cast<JackNoteSender*>(self)->xruns_;
-        return 0;
-    }
-    void play(jack_nframes_t frames) {
-        void* buffer = jack_port_get_buffer(out_, frames);
-        jack_midi_clear_buffer(buffer);
-        if (!armed_.load(std::memory_order_acquire) || done()) return;
-        const double nowMs = std::chrono::duration<double, std::milli>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
-        const jack_nframes_t now = jack_last_frame_time(client_);
-        if (!started_) {
-            base_ = now + frames;
-            started_ = true;
-        }
-        while (next_ < plan_.size()) {
-            // Frames from now to the note on the wrapping frame clock.
-            const auto at = static_cast<int32_t>(base_ + plan_[next_].offset - now);
-            if (at >= static_cast<int32_t>(frames)) break;
-            const auto offset = static_cast<jack_nframes_t>(std::max(at, 0));
-            if (jack_midi_event_write(buffer, offset, plan_[next_].bytes.data(), 3) != 0) break;
-            sentAt_[next_] = now + offset;
-            sentMs_[next_++] = nowMs + 1000.0 * offset / jack_get_sample_rate(client_);
-        }
-        if (next_ == plan_.size()) done_.store(true, std::memory_order_release);
-    }
-
-    jack_client_t* client_ = nullptr;
-    jack_port_t* out_ = nullptr;
-    jack_port_t* in_ = nullptr;
-    std::vector<PlannedNote> plan_;
-    std::vector<jack_nframes_t> sentAt_;
-    std::vector<double> sentMs_;
-    size_t next_ = 0;
-    bool started_ = false;
-    jack_nframes_t base_ = 0;
-    std::atomic<bool> armed_{false}, done_{false};
-    std::atomic<int> xruns_{0};
-};
-
-// Selects the list row that shows `device`, as a user would.
-void choose(shell::Form1& form, const char* combo, const std::string& device) {
-    auto* list = form.control<shell::DropDownList>(combo);
-    const int row = list ? list->findText(QString::fromStdString(device)) : -1;
-    if (row < 0) throw Error(std::string(combo) + " does not list " + device);
-    list->setListIndex(row);
 }
 
 struct RecordedNote {
@@ -407,7 +285,7 @@ struct Matched {
     int firstLost = -1, lastLost = -1; // indices into the plan
 };
 
-Matched matchNotes(const std::vector<PlannedNote>& plan, const std::vector<double>& sentMs,
+Matched matchNotes(const std::vector<PlannedMessage>& plan, const std::vector<double>& sentMs,
                    const std::vector<RecordedNote>& recorded) {
     Matched m;
     size_t next = 0;
@@ -443,7 +321,9 @@ Matched matchNotes(const std::vector<PlannedNote>& plan, const std::vector<doubl
 }
 
 void benchRecordingTiming(const fs::path& folder) {
-    JackNoteSender sender;
+    // Its send times are on the steady clock, on which the window stamps its
+    // input later in the same cycle; its input takes what the window sends on.
+    JackSender sender("media_timing_sender", true);
     // A second listener straight on the sender tells JACK's own losses apart.
     JackReceiver direct;
     if (jack_connect(direct.client(), sender.outName().c_str(), direct.portName().c_str()) != 0)

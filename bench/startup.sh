@@ -1,33 +1,18 @@
 #!/usr/bin/env bash
 # Builds bench/startup and starts it RUNS times (10) offscreen with the
 # standard devices and the default SoundFont, against a dummy JACK server of
-# its own at each period in PERIODS ("256 1024" frames at 48 kHz). The server
-# runs under a name of its own (JACK_DEFAULT_SERVER), so a test server that
-# scripts/jack-server.sh started is neither used nor disturbed; only the
-# servers started here are stopped here.
+# its own at each period in PERIODS ("256 1024" frames at 48 kHz): a private
+# server (see bench_support.sh), so a test server that scripts/jack-server.sh
+# started is neither used nor disturbed.
 # Prints, per period, the time from exec to the window shown with both ports
 # open, to its first paint, and the memory, as a table. BUILD_DIR picks the
 # build folder (build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=${BUILD_DIR:-build}
 runs=${RUNS:-10}
 periods=${PERIODS:-256 1024}
-[ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -G Ninja >/dev/null
-cmake --build "$dir" --target startup >/dev/null
-export QT_QPA_PLATFORM=offscreen
-export JACK_NO_START_SERVER=1
-export JACK_DEFAULT_SERVER=corvala-startup-$$
-own=""
-
-answers() { timeout 5 jack_lsp >/dev/null 2>&1; }
-stop_own() {
-    [ -n "$own" ] || return 0
-    kill "$own" 2>/dev/null || true
-    wait "$own" 2>/dev/null || true
-    own=""
-}
-trap stop_own EXIT
+source bench/bench_support.sh
+bench_build startup
 
 field() { sed -n "s/.*$1=\([-0-9.]*\).*/\1/p" <<<"$lines" | sort -n; }
 stats() { # median min max of sorted numbers on stdin
@@ -45,19 +30,19 @@ peak_without_jack() {
 }
 
 for period in $periods; do
-    jackd --no-realtime -d dummy -r 48000 -p "$period" >/dev/null 2>&1 &
-    own=$!
-    for _ in $(seq 50); do answers && break; sleep 0.1; done
-    answers || { echo "startup: jackd -p $period did not come up" >&2; exit 1; }
+    start_private_server "$period" || {
+        echo "startup: jackd -p $period did not come up" >&2
+        exit 1
+    }
 
     lines=$(for _ in $(seq "$runs"); do
         # The time stamp is taken just before exec, so exec and loading count.
         (
             export STARTUP_EXEC_NS=$(date +%s%N)
-            exec "$dir/bench/startup" 2>/dev/null
+            exec "$bench" 2>/dev/null
         )
     done)
-    stop_own
+    stop_private_server
     [ "$(grep -c load_ms= <<<"$lines")" = "$runs" ] || {
         echo "startup: a run failed:" >&2
         echo "$lines" >&2
