@@ -14,12 +14,9 @@ namespace {
 class Pump : public FormFixture {
   public:
     void setOffset(int strip, const char* text) {
-        control<TextBox>(QStringLiteral("Text1(%1)").arg(strip))
-            ->setText(QString::fromLatin1(text));
+        offsetBox(strip)->setText(QString::fromLatin1(text));
     }
-    void setActive(int strip, bool on) {
-        control<CheckBox>(QStringLiteral("Check1(%1)").arg(strip))->setValue(on ? 1 : 0);
-    }
+    void setActive(int strip, bool on) { enableBox(strip)->setValue(on ? 1 : 0); }
     void setCapo(int v) { control<VSlider>("VSliderTranspose")->setValue(v); }
     int meter(int strip) {
         return control<LevelIndicator>(QStringLiteral("VIndicator1(%1)").arg(strip))->level();

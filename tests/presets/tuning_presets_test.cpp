@@ -14,21 +14,19 @@ class Presets : public FormFixture {
   protected:
     void activate(std::initializer_list<int> strips) {
         for (int i = 0; i < 16; ++i)
-            box(i)->setValue(0);
+            enableBox(i)->setValue(0);
         for (int i : strips)
-            box(i)->setValue(1);
+            enableBox(i)->setValue(1);
     }
-    CheckBox* box(int i) const { return control<CheckBox>(QStringLiteral("Check1(%1)").arg(i)); }
-    TextBox* offset(int i) const { return control<TextBox>(QStringLiteral("Text1(%1)").arg(i)); }
     QStringList offsets() const {
         QStringList all;
         for (int i = 0; i < 16; ++i)
-            all << offset(i)->text();
+            all << offsetBox(i)->text();
         return all;
     }
     void mark() {
         for (int i = 0; i < 16; ++i)
-            offset(i)->setText(QStringLiteral("m%1").arg(i));
+            offsetBox(i)->setText(QStringLiteral("m%1").arg(i));
     }
     void choose(int row) { control<DropDownList>("Combo3")->setListIndex(row); }
 };
@@ -108,9 +106,9 @@ TEST_F(Presets, RepeatedChoicesNeverGrowTheCaption) {
 }
 
 TEST_F(Presets, AHandTypedOffsetIsOverwrittenOnlyOnAnActiveStrip) {
-    offset(2)->setText("7");
-    offset(6)->setText("7");
+    offsetBox(2)->setText("7");
+    offsetBox(6)->setText("7");
     choose(1);
-    EXPECT_EQ(offset(2)->text(), "0");
-    EXPECT_EQ(offset(6)->text(), "7");
+    EXPECT_EQ(offsetBox(2)->text(), "0");
+    EXPECT_EQ(offsetBox(6)->text(), "7");
 }

@@ -84,6 +84,13 @@ class FormFixture : public ::testing::Test {
         return out;
     }
     template <class T> T* control(const QString& name) const { return form->control<T>(name); }
+    // A channel strip's enable box and offset box.
+    shell::CheckBox* enableBox(int strip) const {
+        return control<shell::CheckBox>(QStringLiteral("Check1(%1)").arg(strip));
+    }
+    shell::TextBox* offsetBox(int strip) const {
+        return control<shell::TextBox>(QStringLiteral("Text1(%1)").arg(strip));
+    }
 
     std::unique_ptr<live::DeviceCatalog> catalog;
     std::unique_ptr<QTemporaryDir> programFolder;
