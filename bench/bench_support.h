@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "live/error.h"
-#include "shell/ui/form1.h"
+#include "core/error.h"
+#include "app/shell/form1.h"
 
 namespace corvala::bench {
 

@@ -36,11 +36,11 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "live/device_catalog.h"
-#include "live/error.h"
-#include "live/memory_backend.h"
-#include "live/synth_engine.h"
-#include "shell/ui/form1.h"
+#include "engine/live/device_catalog.h"
+#include "core/error.h"
+#include "support/memory_backend.h"
+#include "engine/live/synth/synth_engine.h"
+#include "app/shell/form1.h"
 
 namespace {
 

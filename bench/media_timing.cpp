@@ -36,15 +36,15 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "live/device_catalog.h"
-#include "live/error.h"
-#include "live/rtmidi_backend.h"
-#include "media/file_player.h"
-#include "media/midi_file.h"
-#include "media/smf_codec.h"
-#include "media/smf_file_io.h"
-#include "media/tempo_map.h"
-#include "shell/ui/form1.h"
+#include "engine/live/device_catalog.h"
+#include "core/error.h"
+#include "engine/live/rtmidi/rtmidi_backend.h"
+#include "engine/media/file_player.h"
+#include "engine/media/midi_file.h"
+#include "engine/media/smf_codec.h"
+#include "engine/media/smf_file_io.h"
+#include "engine/media/tempo_map.h"
+#include "app/shell/form1.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "live/device_catalog.h"
-#include "shell/ui/form1.h"
+#include "engine/live/device_catalog.h"
+#include "app/shell/form1.h"
 
 namespace {
 

@@ -24,7 +24,7 @@ echo "Building in $work"
 clang++-14 -std=c++20 -O1 -g -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root/src" \
-  "$here/smf_reader_fuzz.cpp" "$root/src/media/smf_codec.cpp" "$root/src/media/tempo_map.cpp" \
+  "$here/smf_reader_fuzz.cpp" "$root/src/engine/media/smf_codec.cpp" "$root/src/engine/media/tempo_map.cpp" \
   -o "$work/smf_reader_fuzz"
 
 rm -rf "$work/corpus" && cp -r "$here/corpus" "$work/corpus"

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "live/error.h"
-#include "media/smf_codec.h"
-#include "media/tempo_map.h"
+#include "core/error.h"
+#include "engine/media/smf_codec.h"
+#include "engine/media/tempo_map.h"
 
 using namespace corvala::media;
 

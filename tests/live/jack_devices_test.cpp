@@ -16,13 +16,13 @@
 #include <thread>
 #include <unistd.h>
 
-#include "live/error.h"
-#include "live/jack_session.h"
-#include "live/midi_ports.h"
-#include "live/rtmidi_backend.h"
-#include "live/steady_ms.h"
-#include "live/synth_engine.h"
-#include "live/virtual_port_backend.h"
+#include "core/error.h"
+#include "engine/live/jack/jack_session.h"
+#include "engine/live/midi_ports.h"
+#include "engine/live/rtmidi/rtmidi_backend.h"
+#include "core/steady_ms.h"
+#include "engine/live/synth/synth_engine.h"
+#include "engine/live/virtual/virtual_port_backend.h"
 #include "support/jack_peer.h"
 
 using namespace corvala::live;

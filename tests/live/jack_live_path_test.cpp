@@ -2,7 +2,7 @@
 // guitar into the window's input and listens on the output the window chose.
 #include "support/form_fixture.h"
 
-#include "live/rtmidi_backend.h"
+#include "engine/live/rtmidi/rtmidi_backend.h"
 #include "support/jack_peer.h"
 
 using corvala::live::MidiApi;

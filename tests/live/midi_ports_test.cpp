@@ -7,13 +7,13 @@
 #include <thread>
 #include <unistd.h>
 
-#include "live/error.h"
-#include "live/eventfd_wakeup.h"
-#include "live/memory_backend.h"
-#include "live/midi_ports.h"
-#include "live/rtmidi_connection.h"
-#include "live/steady_ms.h"
-#include "live/synth_backend.h"
+#include "core/error.h"
+#include "engine/live/eventfd_wakeup.h"
+#include "support/memory_backend.h"
+#include "engine/live/midi_ports.h"
+#include "engine/live/rtmidi/rtmidi_connection.h"
+#include "core/steady_ms.h"
+#include "engine/live/synth/synth_backend.h"
 
 using namespace corvala::live;
 using Bytes = std::vector<uint8_t>;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <optional>
 
-#include "live/numeric_reading.h"
-#include "live/retune.h"
+#include "engine/live/numeric_reading.h"
+#include "engine/live/retune.h"
 
 using corvala::live::NumericReading;
 using corvala::live::retunedNote;

@@ -2,7 +2,7 @@
 // synthesizer (rendered offline) and in-memory devices.
 #include "support/form_fixture.h"
 
-#include "live/synth_backend.h"
+#include "engine/live/synth/synth_backend.h"
 
 using corvala::shell::DropDownList;
 using corvala::shell::VSlider;

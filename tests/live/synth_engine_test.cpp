@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "live/audio_driver_choice.h"
-#include "live/error.h"
-#include "live/soundfont_search.h"
-#include "live/synth_backend.h"
-#include "live/synth_engine.h"
+#include "engine/live/synth/audio_driver_choice.h"
+#include "core/error.h"
+#include "engine/live/synth/soundfont_search.h"
+#include "engine/live/synth/synth_backend.h"
+#include "engine/live/synth/synth_engine.h"
 
 using namespace corvala::live;
 

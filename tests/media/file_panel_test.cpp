@@ -11,8 +11,8 @@
 #include <functional>
 #include <set>
 
-#include "media/file_player.h"
-#include "media/ui/file_lists.h"
+#include "engine/media/file_player.h"
+#include "widgets/file_lists.h"
 
 using corvala::media::DirList;
 using corvala::media::DriveList;

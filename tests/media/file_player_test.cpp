@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "live/error.h"
-#include "live/memory_backend.h"
-#include "live/steady_ms.h"
-#include "media/file_player.h"
+#include "core/error.h"
+#include "support/memory_backend.h"
+#include "core/steady_ms.h"
+#include "engine/media/file_player.h"
 
 namespace corvala::media {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "live/error.h"
-#include "media/midi_file.h"
+#include "core/error.h"
+#include "engine/media/midi_file.h"
 
 namespace corvala::media {
 namespace {

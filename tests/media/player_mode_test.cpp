@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "live/steady_ms.h"
-#include "media/file_player.h"
-#include "media/ui/file_lists.h"
+#include "core/steady_ms.h"
+#include "engine/media/file_player.h"
+#include "widgets/file_lists.h"
 
 using corvala::media::DirList;
 using corvala::media::FilePlayer;

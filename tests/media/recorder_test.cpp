@@ -12,8 +12,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "live/steady_ms.h"
-#include "media/ui/file_lists.h"
+#include "core/steady_ms.h"
+#include "widgets/file_lists.h"
 
 using corvala::media::DirList;
 using corvala::shell::Button;

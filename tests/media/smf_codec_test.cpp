@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "live/error.h"
-#include "media/smf_codec.h"
-#include "media/tempo_map.h"
+#include "core/error.h"
+#include "engine/media/smf_codec.h"
+#include "engine/media/tempo_map.h"
 
 namespace corvala::media {
 namespace {

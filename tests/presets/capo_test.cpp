@@ -1,7 +1,7 @@
 // The capo slider, its displays and its buttons in the real window.
 #include "support/form_fixture.h"
 
-#include "presets/capo_display.h"
+#include "engine/presets/capo_display.h"
 
 using corvala::shell::Button;
 using corvala::shell::Label;

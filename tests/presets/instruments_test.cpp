@@ -1,7 +1,7 @@
 // Instrument choice in the real window: program changes on the wire, labels.
 #include "support/form_fixture.h"
 
-#include "presets/gm_instruments.h"
+#include "engine/presets/gm_instruments.h"
 
 using corvala::shell::DropDownList;
 using corvala::shell::Label;

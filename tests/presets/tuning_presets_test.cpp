@@ -1,7 +1,7 @@
 // Choosing tuning presets in the real window.
 #include "support/form_fixture.h"
 
-#include "presets/tuning_presets.h"
+#include "engine/presets/tuning_presets.h"
 
 using corvala::shell::CheckBox;
 using corvala::shell::DropDownList;

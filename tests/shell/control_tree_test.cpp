@@ -5,8 +5,8 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 
-#include "shell/ui/control_tree.h"
-#include "shell/ui/form1_layout.h"
+#include "app/shell/control_tree.h"
+#include "app/shell/form1_layout.h"
 
 using namespace corvala::shell;
 using namespace corvala::testing;

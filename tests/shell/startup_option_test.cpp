@@ -10,7 +10,7 @@
 
 #include <stdlib.h>
 
-#include "shell/startup_option.h"
+#include "engine/shell/startup_option.h"
 
 namespace corvala::shell {
 namespace {

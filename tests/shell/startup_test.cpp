@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "shell/ui/tips_window.h"
+#include "app/shell/tips_window.h"
 
 using namespace corvala::shell;
 using namespace corvala::testing;

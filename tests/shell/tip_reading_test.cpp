@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/tip_reading.h"
+#include "engine/shell/tip_reading.h"
 
 namespace corvala::shell {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "shell/tips_fixture.h"
-#include "shell/ui/tips_controller.h"
+#include "app/shell/tips_controller.h"
 
 namespace corvala::shell {
 namespace {

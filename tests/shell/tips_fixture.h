@@ -9,7 +9,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "shell/ui/tips_window.h"
+#include "app/shell/tips_window.h"
 #include "support/form_fixture.h"
 
 namespace corvala::shell {

@@ -9,8 +9,8 @@
 #include <QSettings>
 
 #include "shell/tips_fixture.h"
-#include "shell/twips.h"
-#include "shell/ui/tips_window.h"
+#include "widgets/twips.h"
+#include "app/shell/tips_window.h"
 
 namespace corvala::shell {
 namespace {

@@ -1,0 +1,36 @@
+#pragma once
+// The left and right volume sliders: slider value x 2 is the port volume.
+// GUI thread only.
+#include <functional>
+
+#include "engine/live/midi_ports.h"
+#include "widgets/controls.h"
+
+namespace corvala::live {
+
+class OutputVolume {
+  public:
+    OutputVolume(MidiOutputPort& out, shell::VSlider* left, shell::VSlider* right,
+                 std::function<void()> hideFilePanel)
+        : out_(out), left_(left), right_(right), hideFilePanel_(std::move(hideFilePanel)) {}
+
+    void VSlider1_Change() {
+        hideFilePanel_();
+        VSlider1_Scroll();
+    }
+    void VSlider1_Scroll() {
+        if (out_.VolumeSupport() != 0) out_.setVolumeLeft(int32_t{left_->value()} * 2);
+    }
+    void VSlider2_Change() {
+        if (out_.VolumeSupport() != 0) out_.setVolumeRight(int32_t{right_->value()} * 2);
+    }
+    void VSlider2_Scroll() { VSlider2_Change(); }
+
+  private:
+    MidiOutputPort& out_;
+    shell::VSlider* left_;
+    shell::VSlider* right_;
+    std::function<void()> hideFilePanel_;
+};
+
+} // namespace corvala::live

@@ -1,0 +1,55 @@
+#pragma once
+// Opening, starting, stopping and closing the two ports, the device-list
+// handlers, and the main window's public operations on the output port.
+// GUI thread only. A failed port command throws corvala::Error and skips the
+// remaining steps; the caller decides what happens.
+#include <cstdint>
+#include <functional>
+
+#include "engine/live/midi_ports.h"
+#include "widgets/controls.h"
+
+namespace corvala::live {
+
+struct PortControls {
+    shell::DropDownList* Combo1 = nullptr; // output devices; entry k is id k - 1
+    shell::DropDownList* Combo2 = nullptr; // input devices; entry k is id k
+    shell::VSlider* VSlider1 = nullptr;    // left volume
+    shell::VSlider* VSlider2 = nullptr;    // right volume
+};
+
+class PortControl {
+  public:
+    PortControl(MidiInputPort& in, MidiOutputPort& out, const PortControls& c,
+                std::function<void()> hideFilePanel);
+
+    // Called each time Combo1_Click has opened an output device.
+    void setOutputOpened(std::function<void()> opened) { outputOpened_ = std::move(opened); }
+
+    // Public operations of the main window.
+    void OpenOutputDevicer();
+    void CloseOutputDevicer();
+    void SendMIDIOut(int16_t message, int16_t data1, int16_t data2, int32_t timeVal,
+                     int16_t action);
+    void StartPlayer();
+    void StopPlayer();
+
+    void OpenOutputPort() { OpenOutputDevicer(); }
+    void CloseOutputPort() { CloseOutputDevicer(); }
+    void OpenInputPort();
+    void CloseInputPort();
+    void StartInput();
+    void StopInput();
+
+    void Combo1_Click();
+    void Combo2_Click();
+
+  private:
+    MidiInputPort& in_;
+    MidiOutputPort& out_;
+    PortControls c_;
+    std::function<void()> hideFilePanel_;
+    std::function<void()> outputOpened_;
+};
+
+} // namespace corvala::live

@@ -1,0 +1,13 @@
+#include <QApplication>
+
+#include "engine/live/device_catalog.h"
+#include "app/shell/form1.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    auto catalog = corvala::live::DeviceCatalog::standard();
+    corvala::shell::Form1 form(*catalog);
+    form.Form_Load();
+    return app.exec();
+}

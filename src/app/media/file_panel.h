@@ -1,0 +1,60 @@
+#pragma once
+// The file panel laid over the main window: Save As mode names the file to
+// record into, Open mode chooses a file to play. Also keeps FolderPath.
+// GUI thread only.
+#include <QString>
+#include <QWidget>
+
+#include "engine/media/sound_player.h"
+#include "widgets/file_lists.h"
+#include "widgets/controls.h"
+
+namespace corvala::media {
+
+struct FilePanelControls {
+    DriveList* Drive1 = nullptr;
+    DirList* Dir1 = nullptr;
+    FileList* File1 = nullptr;
+    shell::CheckBox* Check2 = nullptr;
+    shell::TextBox* Text3 = nullptr;    // the current file name
+    shell::TextBox* Text4 = nullptr;    // Save As name box
+    shell::Button* Command4 = nullptr;  // Save As OK
+    shell::Button* Command5 = nullptr;  // Save As Cancel
+    shell::TextBox* Text5 = nullptr;    // Open name box
+    shell::Button* Command10 = nullptr; // Open OK
+    shell::Button* Command11 = nullptr; // Open Cancel
+};
+
+class FilePanel {
+  public:
+    FilePanel(const FilePanelControls& c, SoundPlayer& player) : c_(c), player_(player) {}
+
+    // Lowers and hides the lists and the Save As pieces; Check2 and the Open
+    // pieces stay as they are.
+    void HideFilePanel();
+    // FolderPath from the file list's folder.
+    void setFolderPathFromFileList();
+    const QString& FolderPath() const { return folderPath_; }
+
+    void Text3_Click();
+    void SaveAsmnu_Click() { Text3_Click(); }
+    void Command3_Click(int index);
+    void Command4_Click();
+    void Command5_Click();
+    void Command10_Click();
+    void Command11_Click();
+    void Check2_Click();
+    void Drive1_Change();
+    void Dir1_Change();
+    void File1_Click();
+
+  private:
+    void show(std::initializer_list<QWidget*> six);
+    void close(std::initializer_list<QWidget*> six);
+
+    FilePanelControls c_;
+    SoundPlayer& player_;
+    QString folderPath_;
+};
+
+} // namespace corvala::media

@@ -1,0 +1,81 @@
+#include "app/media/player_mode.h"
+
+#include <QCoreApplication>
+
+#include "core/guard.h"
+
+namespace corvala::media {
+
+PlayerMode::PlayerMode(const PlayerControls& c, live::MidiInputPort& in, live::MidiOutputPort& out,
+                       live::PortControl& ports, const FilePanel& panel, SoundPlayer& player,
+                       MidiFile& file)
+    : c_(c), in_(in), out_(out), ports_(ports), panel_(panel), player_(player), file_(file) {}
+
+void PlayerMode::showPlayer() {
+    c_.Picture5->setEnabled(false);
+    in_.setAction(5);
+    in_.setAction(2);
+    // Hand the device over first, so nothing of the live path keeps sounding.
+    out_.setAction(3);
+    out_.setAction(5);
+    out_.setAction(2);
+    in_.setAction(5);
+    ports_.CloseInputPort();
+    ports_.CloseOutputPort();
+    c_.Frame7->raise();
+    c_.Frame7->setVisible(true);
+    player_.PlayFile((panel_.FolderPath() + c_.Text3->text()).toStdString());
+}
+
+void PlayerMode::Command6_Click() {
+    showPlayer();
+}
+
+void PlayerMode::Command8_Click() {
+    guarded("Command8_Click", [this] { showPlayer(); });
+}
+
+void PlayerMode::stopAndRelease() {
+    guarded("stopping playback", [this] { player_.StopPlayback(); });
+    guarded("releasing the player", [this] { player_.ReleasePlayer(); });
+}
+
+void PlayerMode::Command9_Click() {
+    stopAndRelease();
+}
+
+void PlayerMode::Command7_Click() {
+    stopAndRelease();
+    guarded("enabling the live controls", [this] { c_.Picture5->setEnabled(true); });
+    guarded("hiding the player frame", [this] { c_.Frame7->setVisible(false); });
+    guarded("reopening the input", [this] { ports_.Combo2_Click(); });
+    guarded("reopening the output", [this] { ports_.Combo1_Click(); });
+}
+
+void PlayerMode::PlayMidiFile(int16_t track) {
+    sendTime_ = 0;
+    prevSendTime_ = 0;
+    file_.setTrack(track);
+    const int32_t n = file_.EventCount();
+    for (int32_t j = 1; j <= n; ++j) {
+        file_.setEventIndex(j);
+        // Delta times are milliseconds already, so their sum is the send time.
+        const double at = prevSendTime_ + file_.DeltaTime();
+        if (file_.Message() == 255) {
+            // A meta event is not sent, but its delta still moves the clock.
+            prevSendTime_ = at;
+        } else {
+            sendTime_ = at;
+            out_.setTime(sendTime_);
+            prevSendTime_ = sendTime_;
+            out_.setMessage(file_.Message());
+            out_.setData1(file_.Data1());
+            out_.setData2(file_.Data2());
+            out_.setAction(6);
+        }
+        // The window and the input pump stay live while a long track is sent.
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace corvala::media

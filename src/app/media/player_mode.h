@@ -1,0 +1,63 @@
+#pragma once
+// Player mode: the main Play button pauses the live path (both ports closed,
+// live panel disabled), shows the player frame and plays FolderPath + Text3
+// through the sound-file player; the frame's Stop, Play and Return act on it.
+// Also the track sender, which sends one track of the MIDI file component
+// through the output port's timed send. GUI thread only.
+#include <cstdint>
+
+#include "engine/live/midi_ports.h"
+#include "app/live/port_control.h"
+#include "engine/media/midi_file.h"
+#include "engine/media/sound_player.h"
+#include "app/media/file_panel.h"
+#include "widgets/controls.h"
+
+namespace corvala::media {
+
+struct PlayerControls {
+    shell::PictureBox* Picture5 = nullptr; // every live control
+    shell::Frame* Frame7 = nullptr;        // the player frame
+    shell::TextBox* Text3 = nullptr;       // the file name to play
+};
+
+class PlayerMode {
+  public:
+    PlayerMode(const PlayerControls& c, live::MidiInputPort& in, live::MidiOutputPort& out,
+               live::PortControl& ports, const FilePanel& panel, SoundPlayer& player,
+               MidiFile& file);
+
+    // Main-window Play: a failing step ends it and throws.
+    void Command6_Click();
+    // The frame's Play: the same steps, ending at the first failing one.
+    void Command8_Click();
+    // Stop: silences the sound player; each failing step is skipped.
+    void Command9_Click();
+    // Return: back to live mode, both ports reopened from the device lists;
+    // each failing step is skipped.
+    void Command7_Click();
+
+    // Sends every non-meta event of the track through the output's timed
+    // send, each at the sum of the delta times so far (ms after the output
+    // was opened or last started), and yields to the event loop after every
+    // event. Events appended meanwhile are not sent. A failure throws.
+    void PlayMidiFile(int16_t track);
+    double SendTime() const { return sendTime_; }
+    double PrevSendTime() const { return prevSendTime_; }
+
+  private:
+    void showPlayer();
+    void stopAndRelease();
+
+    PlayerControls c_;
+    live::MidiInputPort& in_;
+    live::MidiOutputPort& out_;
+    live::PortControl& ports_;
+    const FilePanel& panel_;
+    SoundPlayer& player_;
+    MidiFile& file_;
+    double sendTime_ = 0;
+    double prevSendTime_ = 0;
+};
+
+} // namespace corvala::media

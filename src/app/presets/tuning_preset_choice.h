@@ -1,0 +1,31 @@
+#pragma once
+// The preset list: choosing a preset writes the offsets of the active string
+// strips and names the tuning in the window caption. GUI thread only.
+#include <functional>
+
+#include <QWidget>
+
+#include "app/live/channel_strips.h"
+#include "widgets/controls.h"
+
+namespace corvala::presets {
+
+class TuningPresetChoice {
+  public:
+    TuningPresetChoice(shell::DropDownList* combo3, live::ChannelStrips& strips, QWidget* window,
+                       std::function<void()> hideFilePanel)
+        : combo3_(combo3), strips_(strips), window_(window),
+          hideFilePanel_(std::move(hideFilePanel)) {}
+
+    // Adds the 24 preset texts in table order.
+    void fill();
+    void Combo3_Click();
+
+  private:
+    shell::DropDownList* combo3_;
+    live::ChannelStrips& strips_;
+    QWidget* window_;
+    std::function<void()> hideFilePanel_;
+};
+
+} // namespace corvala::presets

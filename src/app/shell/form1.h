@@ -1,0 +1,97 @@
+#pragma once
+// The main window and composition root: it owns the controls, the MIDI ports,
+// the MIDI file component and the sound-file player, and wires each control's
+// event to its handler behind one error guard. GUI thread only.
+#include <memory>
+
+#include <QHash>
+#include <QMainWindow>
+#include <QSocketNotifier>
+
+#include "engine/live/device_catalog.h"
+#include "engine/live/eventfd_wakeup.h"
+#include "engine/live/midi_ports.h"
+#include "engine/live/recording_state.h"
+#include "app/live/channel_strips.h"
+#include "app/live/input_pump.h"
+#include "app/live/output_volume.h"
+#include "app/live/port_control.h"
+#include "engine/media/midi_file.h"
+#include "engine/media/midi_file_sink.h"
+#include "engine/media/sound_player.h"
+#include "app/media/file_panel.h"
+#include "app/media/player_mode.h"
+#include "app/media/recorder.h"
+#include "app/presets/capo_control.h"
+#include "app/presets/instrument_choice.h"
+#include "app/presets/tuning_preset_choice.h"
+#include "app/shell/tips_controller.h"
+
+namespace corvala::shell {
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+  public:
+    // The window uses the devices of catalog; the tip window reads its tips
+    // and keeps its position where places says.
+    explicit Form1(live::DeviceCatalog& catalog, TipPlaces places = TipPlaces::ofRunningProgram());
+    ~Form1() override;
+
+    // Start-up: puts the window into its starting state, fills the lists,
+    // shows the window and opens both ports.
+    void Form_Load();
+    // The window is being closed: stop and close the ports.
+    void Form_Unload();
+    // File menu "Exit": ends the program at once.
+    void mnuExit_Click();
+
+    // A control by its name, e.g. control<TextBox>("Text1(3)").
+    template <class T> T* control(const QString& name) const {
+        return qobject_cast<T*>(controls_.value(name));
+    }
+
+    live::MidiInputPort MIDIInput1;
+    live::MidiOutputPort MIDIOutput1;
+    media::MidiFile Midifile1;
+    std::unique_ptr<media::SoundPlayer> FXSnd1;
+    live::RecordingState recording;
+
+    live::ChannelStrips& strips() { return *strips_; }
+    live::InputPump& pump() { return *pump_; }
+    live::PortControl& ports() { return *ports_; }
+    presets::InstrumentChoice& instruments() { return *instruments_; }
+    media::FilePanel& filePanel() { return *panel_; }
+    TipWindowHost& tips() { return tips_; }
+    media::Recorder& recorder() { return *recorder_; }
+    media::PlayerMode& playerMode() { return *player_; }
+    void HideFilePanel() { panel_->HideFilePanel(); }
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    void buildMenus();
+    void buildHandlers();
+    void wireEvents();
+    // Sets a list's entries from the port's devices (output ids from -1).
+    void fillDeviceList(DropDownList* list, bool outputs);
+
+    QHash<QString, QWidget*> controls_;
+    TipWindowHost tips_;
+    bool exiting_ = false;
+    media::MidiFileSink sink_;
+    live::EventFdWakeup wakeup_;
+    std::unique_ptr<QSocketNotifier> wakeNotifier_;
+    std::unique_ptr<live::ChannelStrips> strips_;
+    std::unique_ptr<live::InputPump> pump_;
+    std::unique_ptr<live::PortControl> ports_;
+    std::unique_ptr<live::OutputVolume> volume_;
+    std::unique_ptr<media::FilePanel> panel_;
+    std::unique_ptr<media::PlayerMode> player_;
+    std::unique_ptr<media::Recorder> recorder_;
+    std::unique_ptr<presets::TuningPresetChoice> presets_;
+    std::unique_ptr<presets::CapoControl> capo_;
+    std::unique_ptr<presets::InstrumentChoice> instruments_;
+};
+
+} // namespace corvala::shell

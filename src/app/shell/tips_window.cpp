@@ -1,0 +1,172 @@
+#include "app/shell/tips_window.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFont>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <memory>
+#include <qdrawutil.h>
+#include <string_view>
+
+#include "core/guard.h"
+#include "engine/shell/tip_reading.h"
+#include "widgets/twips.h"
+#include "widgets/pictures.h"
+
+namespace corvala::shell {
+
+namespace {
+
+constexpr const char* kTipsFileName = "tips.txt";
+
+// A place in twips, as the layout gives it, turned into pixels.
+QRect Twips(int left, int top, int width, int height) {
+    return {px(left), px(top), px(width), px(height)};
+}
+
+QFont Font(const char* family, double points) {
+    QFont font(QString::fromLatin1(family));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+// A push button whose face shows a picture from its top-left corner under
+// its caption, with a raised edge that sinks while it is pressed.
+class PictureButton : public QPushButton {
+  public:
+    PictureButton(const QString& caption, const QPixmap& face, QWidget* parent)
+        : QPushButton(caption, parent), face_(face) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, face_);
+        qDrawShadePanel(&painter, rect(), palette(), isDown(), 2);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        style()->drawControl(QStyle::CE_PushButtonLabel, &option, &painter, this);
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = rect().adjusted(3, 3, -3, -3);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    }
+
+  private:
+    QPixmap face_;
+};
+
+std::unique_ptr<QSettings> OpenStore(const TipPlaces& places) {
+    if (places.settingsFile.isEmpty())
+        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                           QStringLiteral("Corvala"),
+                                           QStringLiteral("TipOfTheDay"));
+    return std::make_unique<QSettings>(places.settingsFile, QSettings::IniFormat);
+}
+
+QByteArray ReadTipsFile(const QString& folder) {
+    QFile file(folder + QLatin1Char('/') + QLatin1String(kTipsFileName));
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        logLine("cannot read " + file.fileName().toStdString() + ": " +
+                file.errorString().toStdString());
+        return {};
+    }
+    return bytes;
+}
+
+} // namespace
+
+// applicationDirPath already follows links: on Linux it reads /proc/self/exe,
+// so a program started through bin/corvala finds its own folder.
+TipPlaces TipPlaces::ofRunningProgram() {
+    return {QCoreApplication::applicationDirPath(), {}};
+}
+
+QString TakeNextTip(const TipPlaces& places) {
+    const QByteArray bytes = ReadTipsFile(places.programFolder);
+    const auto store = OpenStore(places);
+    store->beginGroup(QStringLiteral("Parameters"));
+    const std::int64_t offset = ParseNextOffset(
+        store->value(QStringLiteral("NextOffset"), QStringLiteral("1")).toString().toStdString());
+    const TipRead tip = NextTipText(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), offset);
+    store->setValue(QStringLiteral("NextOffset"), QString::number(tip.nextOffset));
+    store->endGroup();
+    store->sync();
+    if (store->status() != QSettings::NoError)
+        logLine("cannot store NextOffset in " + store->fileName().toStdString());
+    return QString::fromLatin1(tip.text.data(), static_cast<qsizetype>(tip.text.size()));
+}
+
+TipsWindow::TipsWindow(TipPlaces places) : QWidget(nullptr), places_(std::move(places)) {
+    initPictures();
+    wood_.load(QStringLiteral(":/pictures/wood.png"));
+    setObjectName(QStringLiteral("Tips"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Tip of the Day"));
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+    setFixedSize(Twips(0, 0, 5805, 2655).size());
+
+    // Created in tab order, so "Close" comes first and has the focus.
+    auto* cmdClose = new PictureButton(QStringLiteral("Close"), wood_, this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setGeometry(Twips(3810, 2280, 975, 255));
+    cmdClose->setFont(Font("Liberation Sans", 8.25));
+    connect(cmdClose, &QPushButton::clicked, this, &TipsWindow::cmdClose_Click);
+
+    auto* cmdNextTip = new PictureButton(QStringLiteral("Next Tip"), wood_, this);
+    cmdNextTip->setObjectName(QStringLiteral("cmdNextTip"));
+    cmdNextTip->setGeometry(Twips(810, 2280, 1215, 255));
+    cmdNextTip->setFont(Font("Liberation Sans", 8.25));
+    connect(cmdNextTip, &QPushButton::clicked, this, &TipsWindow::cmdNextTip_Click);
+
+    auto* label1 = new QLabel(QStringLiteral("Did you know that..."), this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setGeometry(Twips(480, 120, 3015, 375));
+    label1->setFont(Font("Liberation Serif", 14.25));
+    label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    lblTip_ = new QLabel(this);
+    lblTip_->setObjectName(QStringLiteral("lblTip"));
+    lblTip_->setGeometry(Twips(120, 480, 5565, 1695));
+    lblTip_->setFont(Font("Liberation Serif", 12));
+    lblTip_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblTip_->setTextFormat(Qt::PlainText);
+    lblTip_->setWordWrap(true);
+
+    setTabOrder(cmdClose, cmdNextTip);
+    cmdClose->setFocus();
+}
+
+void TipsWindow::Form_Load() {
+    const QRect screenArea = screen()->availableGeometry();
+    const QSize outer = frameGeometry().size();
+    move(screenArea.x() + CentredStart(screenArea.width(), outer.width()),
+         screenArea.y() + CentredStart(screenArea.height(), outer.height()));
+    lblTip_->setText(TakeNextTip(places_));
+}
+
+void TipsWindow::cmdNextTip_Click() {
+    lblTip_->setText(TakeNextTip(places_));
+}
+
+void TipsWindow::cmdClose_Click() {
+    close();
+}
+
+void TipsWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, wood_);
+}
+
+} // namespace corvala::shell

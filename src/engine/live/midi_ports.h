@@ -1,0 +1,118 @@
+#pragma once
+// The MIDI port component: one input port and one output port, each driven
+// through properties and a numeric command written to Action.
+//
+// Threads: every member is called on the GUI thread unless it says otherwise.
+// Failed commands throw corvala::Error.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/live/device_catalog.h"
+
+namespace corvala::live {
+
+class InputQueue;
+
+class MidiInputPort {
+  public:
+    explicit MidiInputPort(DeviceCatalog& catalog);
+    ~MidiInputPort();
+    MidiInputPort(const MidiInputPort&) = delete;
+    MidiInputPort& operator=(const MidiInputPort&) = delete;
+
+    // Takes a fresh list of the input devices and returns its length.
+    int DeviceCount();
+    int DeviceID() const { return deviceId_; }
+    void setDeviceID(int id) { deviceId_ = id; }
+    // Name of DeviceID in the list last taken; works while the port is closed.
+    std::string DeviceName() const;
+    // 0 closed, 1 open, 2 open and started.
+    int State() const;
+    // 1 open DeviceID, 2 close, 4 start, 5 stop, 6 drop the head message.
+    void setAction(int code);
+
+    int MessageCount() const;
+    int16_t Message() const;
+    int16_t Data1() const;
+    int16_t Data2() const;
+    // Whole milliseconds on the steady clock (steadyMs()), stamped in the
+    // device thread; with the queue empty, the clock's reading now.
+    int32_t TimeStamp() const;
+
+    // Messages whose status has Accept false are not queued; sysex never is.
+    // A channel message's status for channel 1 names its whole kind: writing
+    // 224 sets pitch bend on all sixteen channels. Other values set only
+    // themselves. setAccept throws for a value outside 0..255.
+    bool Accept(int status) const;
+    void setAccept(int status, bool accept);
+    bool RecorderSwitch() const { return recorderSwitch_; }
+    void setRecorderSwitch(bool on) { recorderSwitch_ = on; }
+
+    // Called on the device thread once per burst of queued messages; the
+    // GUI thread then raises MessageReceived. Must not block or allocate.
+    // Set while the port is closed (throws otherwise). Reading MessageCount
+    // starts the drain: a message queued after it wakes again.
+    void setWakeHandler(std::function<void()> wake);
+    // Called on the GUI thread just before an open port closes.
+    void setClosingHandler(std::function<void()> closing);
+    // Messages lost because the queue was full.
+    uint64_t DroppedCount() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    int deviceId_ = 0;
+    bool recorderSwitch_ = false;
+};
+
+class MidiOutputPort {
+  public:
+    explicit MidiOutputPort(DeviceCatalog& catalog);
+    ~MidiOutputPort();
+    MidiOutputPort(const MidiOutputPort&) = delete;
+    MidiOutputPort& operator=(const MidiOutputPort&) = delete;
+
+    // Takes a fresh list of the output devices and returns its length
+    // (ids run from -1 to DeviceCount() - 1).
+    int DeviceCount();
+    int DeviceID() const { return deviceId_; }
+    void setDeviceID(int id) { deviceId_ = id; }
+    std::string DeviceName() const;
+    // 0 closed, 1 open, 2 open and started.
+    int State() const;
+    // 1 open DeviceID, 2 close, 3 hand the device over (ends sounding notes),
+    // 4 start (sets the origin of Time), 5 stop (drops queued messages),
+    // 6 queue the current message for Time, 7 send the current message now.
+    // 6 and 7 on a closed port do nothing. A message that cannot go on the
+    // wire (status not 128..255, sysex, 255, a data value it uses outside
+    // 0..127) is dropped. Closing releases the notes still sounding.
+    void setAction(int code);
+
+    void setMessage(int16_t status) { message_ = status; }
+    void setData1(int16_t value) { data1_ = value; }
+    void setData2(int16_t value) { data2_ = value; }
+    // Milliseconds after the port was opened or last started.
+    void setTime(double ms) { time_ = ms; }
+
+    // Only the built-in synthesizer has volume: 0..65535 per side, starting at
+    // 65535. Closed or without volume: reads 0 and ignores writes.
+    int VolumeSupport() const;
+    bool VolumeAvailable() const;
+    int32_t VolumeLeft() const;
+    int32_t VolumeRight() const;
+    void setVolumeLeft(int32_t volume);
+    void setVolumeRight(int32_t volume);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    int deviceId_ = -1;
+    int16_t message_ = 0, data1_ = 0, data2_ = 0;
+    double time_ = 0;
+};
+
+} // namespace corvala::live

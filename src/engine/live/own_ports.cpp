@@ -1,0 +1,9 @@
+#include "engine/live/own_ports.h"
+
+namespace corvala::live {
+
+bool isOwnPort(const std::string& portName) {
+    return portName.starts_with(ownClientPrefix);
+}
+
+} // namespace corvala::live

@@ -1,0 +1,171 @@
+#include "engine/live/synth/synth_engine.h"
+
+#include <algorithm>
+#include <fluidsynth.h>
+
+#include "engine/live/synth/audio_driver_choice.h"
+#include "core/error.h"
+#include "core/guard.h"
+#include "engine/live/jack/jack_quiet.h"
+#include "engine/live/synth/soundfont_search.h"
+
+namespace corvala::live {
+
+namespace {
+
+void discard(int, const char*, void*) {}
+
+// FluidSynth logs every driver it fails to start; those lines are no news.
+class QuietFluid {
+  public:
+    QuietFluid() {
+        for (int i = 0; i < count; ++i)
+            previous_[i] = fluid_set_log_function(levels[i], discard, nullptr);
+    }
+    ~QuietFluid() {
+        for (int i = 0; i < count; ++i)
+            fluid_set_log_function(levels[i], previous_[i], nullptr);
+    }
+
+  private:
+    static constexpr int count = 5;
+    static constexpr int levels[count] = {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO,
+                                          FLUID_DBG};
+    fluid_log_function_t previous_[count] = {};
+};
+
+void applyGain(float* samples, int frames, uint16_t gain) {
+    if (gain == 65535) return;
+    const float g = static_cast<float>(gain) / 65535.0f;
+    for (int i = 0; i < frames; ++i)
+        samples[i] *= g;
+}
+
+} // namespace
+
+SynthEngine::SynthEngine(Audio audio, const std::string& soundFont)
+    : soundFont_(soundFont.empty() ? findGeneralMidiSoundFont(systemSoundFontFolders())
+                                   : soundFont) {
+    if (soundFont_.empty())
+        throw Error("built-in synthesizer: no General MIDI SoundFont in the system's folders");
+    settings_ = new_fluid_settings();
+    fluid_settings_setnum(settings_, "synth.sample-rate", 48000.0);
+    fluid_settings_setint(settings_, "audio.period-size", 64);
+    fluid_settings_setint(settings_, "audio.periods", 2);
+    fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
+    fluid_settings_setstr(settings_, "audio.jack.id", "Corvala synth");
+    synth_ = new_fluid_synth(settings_);
+    const bool loaded = synth_ && [&] {
+        QuietFluid quiet; // the Error below says it in one line
+        return fluid_synth_sfload(synth_, soundFont_.c_str(), 1) != FLUID_FAILED;
+    }();
+    if (!loaded) {
+        if (synth_) delete_fluid_synth(synth_);
+        delete_fluid_settings(settings_);
+        throw Error("built-in synthesizer: cannot load the SoundFont " + soundFont_);
+    }
+    if (audio == Audio::Driver) startAudio();
+}
+
+SynthEngine::~SynthEngine() {
+    if (driver_) delete_fluid_audio_driver(driver_);
+    delete_fluid_synth(synth_);
+    delete_fluid_settings(settings_);
+}
+
+void SynthEngine::startAudio() {
+    forbidJackServerStart();
+    {
+        QuietFluid quietFluid;
+        QuietJack quietJack;
+        for (const std::string& name : audioDriversToTry(AudioPlaces::ofThisProcess())) {
+            // A driver this FluidSynth was built without cannot be set.
+            if (fluid_settings_setstr(settings_, "audio.driver", name.c_str()) != FLUID_OK)
+                continue;
+            driver_ = new_fluid_audio_driver2(settings_, &SynthEngine::process, this);
+            if (driver_) {
+                driverName_ = name;
+                return;
+            }
+        }
+    }
+    logLine("built-in synthesizer: no audio output works; it stays silent");
+}
+
+int SynthEngine::sampleRate() const {
+    double rate = 0;
+    fluid_settings_getnum(settings_, "synth.sample-rate", &rate);
+    return static_cast<int>(rate);
+}
+
+void SynthEngine::send(const uint8_t* bytes, size_t length) {
+    if (length == 0) return;
+    const int status = bytes[0], ch = status & 0x0F;
+    const int d1 = length > 1 ? bytes[1] : 0, d2 = length > 2 ? bytes[2] : 0;
+    switch (status & 0xF0) {
+    case 0x80:
+        fluid_synth_noteoff(synth_, ch, d1);
+        break;
+    case 0x90:
+        fluid_synth_noteon(synth_, ch, d1, d2); // velocity 0 releases the note
+        break;
+    case 0xA0:
+        fluid_synth_key_pressure(synth_, ch, d1, d2);
+        break;
+    case 0xB0:
+        fluid_synth_cc(synth_, ch, d1, d2);
+        break;
+    case 0xC0:
+        fluid_synth_program_change(synth_, ch, d1);
+        break;
+    case 0xD0:
+        fluid_synth_channel_pressure(synth_, ch, d1);
+        break;
+    case 0xE0:
+        fluid_synth_pitch_bend(synth_, ch, d1 | (d2 << 7));
+        break;
+    default: // system messages mean nothing to the synthesizer
+        break;
+    }
+}
+
+void SynthEngine::setVolume(uint16_t left, uint16_t right) {
+    left_.store(left);
+    right_.store(right);
+}
+
+// Audio thread: the dry signal and both effects mixed into the two outputs.
+void SynthEngine::renderInto(int frames, float* left, float* right) {
+    float* out[2] = {left, right};
+    float* fx[4] = {left, right, left, right};
+    fluid_synth_process(synth_, frames, 4, fx, 2, out);
+    applyGain(left, frames, left_.load(std::memory_order_relaxed));
+    applyGain(right, frames, right_.load(std::memory_order_relaxed));
+}
+
+int SynthEngine::process(void* self, int frames, int, float*[], int nout, float* out[]) {
+    if (nout < 2) return FLUID_FAILED;
+    auto* engine = static_cast<SynthEngine*>(self);
+    engine->callbackFrames_.store(frames, std::memory_order_relaxed);
+    engine->renderInto(frames, out[0], out[1]);
+    return FLUID_OK;
+}
+
+SynthEngine::AudioBuffer SynthEngine::audioBuffer() const {
+    if (!driver_) return {};
+    int periods = 1;
+    if (driverName_ != "jack") fluid_settings_getint(settings_, "audio.periods", &periods);
+    return {driverName_, callbackFrames_.load(std::memory_order_relaxed), periods};
+}
+
+SynthEngine::Stereo SynthEngine::render(int frames) {
+    if (driver_)
+        throw Error("built-in synthesizer: offline rendering needs an engine without audio");
+    Stereo s;
+    s.left.assign(static_cast<size_t>(std::max(frames, 0)), 0.0f);
+    s.right.assign(s.left.size(), 0.0f);
+    if (frames > 0) renderInto(frames, s.left.data(), s.right.data());
+    return s;
+}
+
+} // namespace corvala::live

@@ -1,0 +1,89 @@
+#pragma once
+// The sound-file player: plays a Standard MIDI File (format 0 or 1) to the
+// output device chosen in the window, from a thread of its own that sends each
+// event at the playback's start instant plus the event's time, so timing
+// errors never add up over a long file.
+//
+// Threads: the public members are called on the GUI thread; the playback
+// thread only sends to the output connection.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/live/device_catalog.h"
+#include "engine/live/sounding_notes.h"
+#include "engine/media/smf_codec.h"
+#include "engine/media/sound_player.h"
+
+namespace corvala::media {
+
+// One message of a file, ready to send at ms after the start of playback.
+struct TimedMessage {
+    double ms = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// The channel messages of every track, and SysEx messages that are complete
+// in one event, merged into one list in time order (of equal times, the
+// earlier track first). Meta events only steer the timing.
+std::vector<TimedMessage> playableMessages(const SmfFile& file);
+
+// How late one message went out: both times in ms after the start of playback.
+struct SendTiming {
+    double scheduledMs = 0;
+    double actualMs = 0;
+};
+
+class FilePlayer : public SoundPlayer {
+  public:
+    // outputDeviceName gives the name of the output device chosen in the
+    // window; PlayFile opens that device through the catalogue.
+    FilePlayer(live::DeviceCatalog& catalog, std::function<std::string()> outputDeviceName);
+    // Stops playback and frees the device.
+    ~FilePlayer() override;
+    FilePlayer(const FilePlayer&) = delete;
+    FilePlayer& operator=(const FilePlayer&) = delete;
+
+    // Stops what plays, reads the file and starts playing it; returns at once.
+    // Throws corvala::Error (and plays nothing) for a file that cannot be read
+    // or is not a valid MIDI file, and for an output that cannot be opened.
+    void PlayFile(const std::string& path) override;
+    // Ends the playback thread without waiting out its sleep, then releases
+    // every note it left sounding and sends "all notes off" on each channel
+    // it used. Does nothing when no playback was started since the last stop.
+    void StopPlayback() override;
+    // Stops, then closes the output device at once.
+    void ReleasePlayer() override;
+
+    // True while the playback thread still has messages to send.
+    bool playing() const;
+    // Called on the playback thread right after each message is sent; takes
+    // effect from the next PlayFile.
+    void setTimingObserver(std::function<void(const SendTiming&)> observer);
+
+  private:
+    struct Playback;
+    live::OutputConnection& openOutput();
+    void run(Playback& playback);
+
+    live::DeviceCatalog& catalog_;
+    std::function<std::string()> outputDeviceName_;
+    std::function<void(const SendTiming&)> timingObserver_;
+
+    std::unique_ptr<live::OutputConnection> output_;
+    std::string outputName_; // the device output_ is open on
+
+    std::unique_ptr<Playback> playback_; // the thread's data; GUI reads it after join
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable stopRequested_;
+    bool stopping_ = false; // guarded by mutex_
+    bool playing_ = false;  // guarded by mutex_
+};
+
+} // namespace corvala::media

@@ -1,0 +1,113 @@
+#include "widgets/controls.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace corvala::shell {
+
+void TextBox::mousePressEvent(QMouseEvent* e) {
+    QLineEdit::mousePressEvent(e);
+    emit click();
+}
+
+void Label::setCaption(const QString& text) {
+    if (text == this->text()) return;
+    setText(text);
+    emit change();
+}
+
+void Label::mousePressEvent(QMouseEvent* e) {
+    QLabel::mousePressEvent(e);
+    emit mouseDown();
+}
+
+CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
+    connect(this, &QCheckBox::toggled, this, &CheckBox::click);
+}
+
+void Button::setBackColor(const QColor& c) {
+    setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid #404040; }"
+                                 "QPushButton:pressed { border: 2px inset #404040; }")
+                      .arg(c.name()));
+}
+
+DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
+    connect(this, &QComboBox::activated, this, &DropDownList::click);
+}
+
+void DropDownList::setListIndex(int index) {
+    showIndex(index);
+    emit click();
+}
+
+void DropDownList::showIndex(int index) {
+    const QSignalBlocker quiet(this);
+    setCurrentIndex(index);
+}
+
+void DropDownList::focusOutEvent(QFocusEvent* e) {
+    QComboBox::focusOutEvent(e);
+    // The drop-down popup takes the focus while open; that is not leaving.
+    if (e->reason() != Qt::PopupFocusReason) emit lostFocus();
+}
+
+VSlider::VSlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {
+    connect(this, &QSlider::valueChanged, this, &VSlider::change);
+    connect(this, &QSlider::sliderMoved, this, &VSlider::scroll);
+}
+
+void LevelIndicator::setLevel(int level) {
+    if (level == level_) return;
+    level_ = level;
+    update();
+}
+
+void LevelIndicator::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRect r = rect();
+    p.fillRect(r, QColor(24, 24, 24));
+    const int h = r.height() * std::clamp(level_, 0, 127) / 127;
+    QLinearGradient g(r.bottomLeft(), r.topLeft());
+    g.setColorAt(0.0, QColor(0, 200, 0));
+    g.setColorAt(0.7, QColor(230, 230, 0));
+    g.setColorAt(1.0, QColor(240, 0, 0));
+    p.fillRect(QRect(r.left(), r.bottom() - h + 1, r.width(), h), g);
+    p.setPen(QColor(96, 96, 96));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+void LevelIndicator::mousePressEvent(QMouseEvent* e) {
+    QWidget::mousePressEvent(e);
+    emit click();
+}
+
+void PictureBox::setPicture(const QPixmap& p) {
+    picture_ = p;
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    if (!picture_.isNull()) p.drawPixmap(0, 0, picture_);
+}
+
+Frame::Frame(QWidget* parent) : QGroupBox(parent) {
+    setAcceptDrops(true);
+}
+
+void Frame::dragEnterEvent(QDragEnterEvent* e) {
+    e->acceptProposedAction();
+}
+
+void Frame::dropEvent(QDropEvent* e) {
+    e->acceptProposedAction();
+    emit dragDrop();
+}
+
+} // namespace corvala::shell

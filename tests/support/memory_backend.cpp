@@ -1,0 +1,129 @@
+#include "support/memory_backend.h"
+
+#include "core/error.h"
+#include "core/steady_ms.h"
+
+namespace corvala::live {
+
+struct MemoryBackend::State {
+    mutable std::mutex mutex;
+    std::vector<DeviceInfo> inputs, outputs;
+    std::map<std::string, InputCallback> openInputs;
+    std::map<std::string, std::vector<Sent>> sent;
+};
+
+namespace {
+
+bool listed(const std::vector<DeviceInfo>& list, const std::string& name) {
+    for (const auto& d : list)
+        if (d.name == name) return true;
+    return false;
+}
+
+void unlist(std::vector<DeviceInfo>& list, const std::string& name) {
+    std::erase_if(list, [&](const DeviceInfo& d) { return d.name == name; });
+}
+
+class MemoryInput : public InputConnection {
+  public:
+    MemoryInput(std::shared_ptr<MemoryBackend::State> state, std::string name)
+        : state_(std::move(state)), name_(std::move(name)) {}
+    ~MemoryInput() override {
+        std::lock_guard lock(state_->mutex);
+        state_->openInputs.erase(name_);
+    }
+
+  private:
+    std::shared_ptr<MemoryBackend::State> state_;
+    std::string name_;
+};
+
+class MemoryOutput : public OutputConnection {
+  public:
+    MemoryOutput(std::shared_ptr<MemoryBackend::State> state, std::string name)
+        : state_(std::move(state)), name_(std::move(name)) {}
+    void send(const uint8_t* bytes, size_t length) override {
+        std::lock_guard lock(state_->mutex);
+        state_->sent[name_].push_back({std::vector<uint8_t>(bytes, bytes + length), steadyMs()});
+    }
+
+  private:
+    std::shared_ptr<MemoryBackend::State> state_;
+    std::string name_;
+};
+
+} // namespace
+
+MemoryBackend::MemoryBackend() : state_(std::make_shared<State>()) {}
+
+void MemoryBackend::addInput(const std::string& name, DeviceKind kind) {
+    std::lock_guard lock(state_->mutex);
+    state_->inputs.push_back({name, kind});
+}
+
+void MemoryBackend::addOutput(const std::string& name, DeviceKind kind) {
+    std::lock_guard lock(state_->mutex);
+    state_->outputs.push_back({name, kind});
+}
+
+void MemoryBackend::removeInput(const std::string& name) {
+    std::lock_guard lock(state_->mutex);
+    unlist(state_->inputs, name);
+}
+
+void MemoryBackend::removeOutput(const std::string& name) {
+    std::lock_guard lock(state_->mutex);
+    unlist(state_->outputs, name);
+}
+
+bool MemoryBackend::inject(const std::string& input, const std::vector<uint8_t>& bytes) {
+    return injectAt(input, bytes, steadyMs());
+}
+
+bool MemoryBackend::injectAt(const std::string& input, const std::vector<uint8_t>& bytes,
+                             int64_t ms) {
+    std::lock_guard lock(state_->mutex);
+    const auto it = state_->openInputs.find(input);
+    if (it == state_->openInputs.end()) return false;
+    it->second(bytes.data(), bytes.size(), ms);
+    return true;
+}
+
+std::vector<MemoryBackend::Sent> MemoryBackend::sent(const std::string& output) const {
+    std::lock_guard lock(state_->mutex);
+    const auto it = state_->sent.find(output);
+    return it == state_->sent.end() ? std::vector<Sent>{} : it->second;
+}
+
+bool MemoryBackend::inputOpen(const std::string& input) const {
+    std::lock_guard lock(state_->mutex);
+    return state_->openInputs.count(input) > 0;
+}
+
+std::vector<DeviceInfo> MemoryBackend::inputs() {
+    std::lock_guard lock(state_->mutex);
+    return state_->inputs;
+}
+
+std::vector<DeviceInfo> MemoryBackend::outputs() {
+    std::lock_guard lock(state_->mutex);
+    return state_->outputs;
+}
+
+std::unique_ptr<InputConnection> MemoryBackend::openInput(const std::string& name,
+                                                          InputCallback callback) {
+    std::lock_guard lock(state_->mutex);
+    if (!listed(state_->inputs, name)) throw Error("MIDI input \"" + name + "\" is not available");
+    if (!state_->openInputs.emplace(name, std::move(callback)).second)
+        throw Error("MIDI input \"" + name + "\" is in use");
+    return std::make_unique<MemoryInput>(state_, name);
+}
+
+std::unique_ptr<OutputConnection> MemoryBackend::openOutput(const std::string& name) {
+    std::lock_guard lock(state_->mutex);
+    if (!listed(state_->outputs, name))
+        throw Error("MIDI output \"" + name + "\" is not available");
+    return std::make_unique<MemoryOutput>(state_, name);
+}
+
+} // namespace corvala::live
