@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/error.h"
 #include "app/shell/form1.h"
+#include "core/error.h"
 
 namespace corvala::bench {
 

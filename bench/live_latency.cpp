@@ -35,12 +35,12 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "bench_support.h"
-#include "engine/live/device_catalog.h"
-#include "core/error.h"
-#include "support/memory_backend.h"
-#include "engine/live/synth/synth_engine.h"
 #include "app/shell/form1.h"
+#include "bench_support.h"
+#include "core/error.h"
+#include "engine/live/device_catalog.h"
+#include "engine/live/synth/synth_engine.h"
+#include "support/memory_backend.h"
 
 namespace {
 

@@ -35,16 +35,16 @@
 #include <thread>
 #include <vector>
 
+#include "app/shell/form1.h"
 #include "bench_support.h"
-#include "engine/live/device_catalog.h"
 #include "core/error.h"
+#include "engine/live/device_catalog.h"
 #include "engine/live/rtmidi/rtmidi_backend.h"
 #include "engine/media/file_player.h"
 #include "engine/media/midi_file.h"
 #include "engine/media/smf_codec.h"
 #include "engine/media/smf_file_io.h"
 #include "engine/media/tempo_map.h"
-#include "app/shell/form1.h"
 
 namespace {
 

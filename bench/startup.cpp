@@ -27,8 +27,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "engine/live/device_catalog.h"
 #include "app/shell/form1.h"
+#include "engine/live/device_catalog.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <QApplication>
 
-#include "engine/live/device_catalog.h"
 #include "app/shell/form1.h"
+#include "engine/live/device_catalog.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

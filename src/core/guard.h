@@ -8,7 +8,9 @@
 namespace corvala {
 
 // Writes one line to standard error, prefixed with the program's name.
-inline void logLine(const std::string& text) { std::fprintf(stderr, "corvala: %s\n", text.c_str()); }
+inline void logLine(const std::string& text) {
+    std::fprintf(stderr, "corvala: %s\n", text.c_str());
+}
 
 // Runs f; a thrown exception ends it with one log line naming `what`.
 // Used at the event boundary (no exception may cross the event loop) and for

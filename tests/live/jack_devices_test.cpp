@@ -17,10 +17,10 @@
 #include <unistd.h>
 
 #include "core/error.h"
+#include "core/steady_ms.h"
 #include "engine/live/jack/jack_session.h"
 #include "engine/live/midi_ports.h"
 #include "engine/live/rtmidi/rtmidi_backend.h"
-#include "core/steady_ms.h"
 #include "engine/live/synth/synth_engine.h"
 #include "engine/live/virtual/virtual_port_backend.h"
 #include "support/jack_peer.h"

@@ -8,12 +8,12 @@
 #include <unistd.h>
 
 #include "core/error.h"
+#include "core/steady_ms.h"
 #include "engine/live/eventfd_wakeup.h"
-#include "support/memory_backend.h"
 #include "engine/live/midi_ports.h"
 #include "engine/live/rtmidi/rtmidi_connection.h"
-#include "core/steady_ms.h"
 #include "engine/live/synth/synth_backend.h"
+#include "support/memory_backend.h"
 
 using namespace corvala::live;
 using Bytes = std::vector<uint8_t>;

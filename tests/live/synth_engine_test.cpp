@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/live/synth/audio_driver_choice.h"
 #include "core/error.h"
+#include "engine/live/synth/audio_driver_choice.h"
 #include "engine/live/synth/soundfont_search.h"
 #include "engine/live/synth/synth_backend.h"
 #include "engine/live/synth/synth_engine.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/error.h"
-#include "support/memory_backend.h"
 #include "core/steady_ms.h"
 #include "engine/media/file_player.h"
+#include "support/memory_backend.h"
 
 namespace corvala::media {
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "shell/tips_fixture.h"
 #include "app/shell/tips_controller.h"
+#include "shell/tips_fixture.h"
 
 namespace corvala::shell {
 namespace {

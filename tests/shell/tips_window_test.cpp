@@ -8,9 +8,9 @@
 #include <QScreen>
 #include <QSettings>
 
+#include "app/shell/tips_window.h"
 #include "shell/tips_fixture.h"
 #include "widgets/twips.h"
-#include "app/shell/tips_window.h"
 
 namespace corvala::shell {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/form1.h"
 #include "engine/live/device_catalog.h"
 #include "support/memory_backend.h"
-#include "app/shell/form1.h"
 
 namespace corvala::testing {
 

@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdint>
 
+#include "app/live/channel_strips.h"
 #include "engine/live/midi_ports.h"
 #include "engine/live/recording_state.h"
-#include "app/live/channel_strips.h"
 
 namespace corvala::live {
 

@@ -6,8 +6,8 @@
 #include <QWidget>
 
 #include "engine/media/sound_player.h"
-#include "widgets/file_lists.h"
 #include "widgets/controls.h"
+#include "widgets/file_lists.h"
 
 namespace corvala::media {
 

@@ -6,11 +6,11 @@
 // through the output port's timed send. GUI thread only.
 #include <cstdint>
 
-#include "engine/live/midi_ports.h"
 #include "app/live/port_control.h"
+#include "app/media/file_panel.h"
+#include "engine/live/midi_ports.h"
 #include "engine/media/midi_file.h"
 #include "engine/media/sound_player.h"
-#include "app/media/file_panel.h"
 #include "widgets/controls.h"
 
 namespace corvala::media {

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/live/port_control.h"
+#include "app/media/file_panel.h"
 #include "engine/live/midi_ports.h"
 #include "engine/live/recording_state.h"
-#include "app/live/port_control.h"
 #include "engine/media/midi_file.h"
-#include "app/media/file_panel.h"
 #include "widgets/controls.h"
 
 namespace corvala::media {

@@ -2,8 +2,8 @@
 
 #include <QPalette>
 
-#include "widgets/file_lists.h"
 #include "widgets/controls.h"
+#include "widgets/file_lists.h"
 
 namespace corvala::shell {
 

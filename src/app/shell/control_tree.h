@@ -5,8 +5,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "widgets/twips.h"
 #include "app/shell/form1_layout.h"
+#include "widgets/twips.h"
 
 namespace corvala::shell {
 

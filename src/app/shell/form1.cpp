@@ -6,9 +6,9 @@
 #include <QMenuBar>
 #include <QScreen>
 
+#include "app/shell/control_tree.h"
 #include "core/guard.h"
 #include "engine/media/file_player.h"
-#include "app/shell/control_tree.h"
 #include "widgets/controls.h"
 #include "widgets/pictures.h"
 

@@ -8,17 +8,10 @@
 #include <QMainWindow>
 #include <QSocketNotifier>
 
-#include "engine/live/device_catalog.h"
-#include "engine/live/eventfd_wakeup.h"
-#include "engine/live/midi_ports.h"
-#include "engine/live/recording_state.h"
 #include "app/live/channel_strips.h"
 #include "app/live/input_pump.h"
 #include "app/live/output_volume.h"
 #include "app/live/port_control.h"
-#include "engine/media/midi_file.h"
-#include "engine/media/midi_file_sink.h"
-#include "engine/media/sound_player.h"
 #include "app/media/file_panel.h"
 #include "app/media/player_mode.h"
 #include "app/media/recorder.h"
@@ -26,6 +19,13 @@
 #include "app/presets/instrument_choice.h"
 #include "app/presets/tuning_preset_choice.h"
 #include "app/shell/tips_controller.h"
+#include "engine/live/device_catalog.h"
+#include "engine/live/eventfd_wakeup.h"
+#include "engine/live/midi_ports.h"
+#include "engine/live/recording_state.h"
+#include "engine/media/midi_file.h"
+#include "engine/media/midi_file_sink.h"
+#include "engine/media/sound_player.h"
 
 namespace corvala::shell {
 

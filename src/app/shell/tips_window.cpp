@@ -16,8 +16,8 @@
 
 #include "core/guard.h"
 #include "engine/shell/tip_reading.h"
-#include "widgets/twips.h"
 #include "widgets/pictures.h"
+#include "widgets/twips.h"
 
 namespace corvala::shell {
 

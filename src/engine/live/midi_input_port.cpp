@@ -2,10 +2,10 @@
 
 #include "core/error.h"
 #include "core/guard.h"
-#include "engine/live/input_queue.h"
-#include "engine/live/midi_ports.h"
 #include "core/short_message.h"
 #include "core/steady_ms.h"
+#include "engine/live/input_queue.h"
+#include "engine/live/midi_ports.h"
 
 namespace corvala::live {
 

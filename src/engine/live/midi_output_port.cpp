@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/error.h"
-#include "engine/live/midi_ports.h"
 #include "core/short_message.h"
+#include "engine/live/midi_ports.h"
 #include "engine/live/sounding_notes.h"
 #include "engine/live/timed_sender.h"
 

@@ -6,8 +6,8 @@
 
 #include "core/error.h"
 #include "core/guard.h"
-#include "engine/live/realtime_priority.h"
 #include "core/short_message.h"
+#include "engine/live/realtime_priority.h"
 #include "engine/media/smf_file_io.h"
 #include "engine/media/tempo_map.h"
 

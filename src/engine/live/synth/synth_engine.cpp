@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <fluidsynth.h>
 
-#include "engine/live/synth/audio_driver_choice.h"
 #include "core/error.h"
 #include "core/guard.h"
 #include "engine/live/jack/jack_quiet.h"
+#include "engine/live/synth/audio_driver_choice.h"
 #include "engine/live/synth/soundfont_search.h"
 
 namespace corvala::live {
