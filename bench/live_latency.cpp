@@ -12,7 +12,7 @@
 // reports.
 //
 // live_latency pump: the input pump alone over in-memory devices: messages
-// per second through MIDIInput1_MessageReceived, and a 100,000-message burst
+// per second through drainInput, and a 100,000-message burst
 // checked for losses and order, with the peak memory.
 //
 // Prints Markdown tables; bench/live_latency.sh starts the JACK servers.
@@ -408,7 +408,7 @@ int benchJack(TimedApplication& app, int notes) {
         auto catalog = live::DeviceCatalog::standard();
         shell::Form1 form(
             *catalog, shell::TipPlaces{programFolder.path(), programFolder.filePath("tips.ini")});
-        form.Form_Load();
+        form.startUp();
         choose(form, "Combo2", sender.outName());
         choose(form, "Combo1", receiver.portName(0));
         if (form.MIDIInput1.State() < 2 || form.MIDIOutput1.State() < 1)
@@ -467,7 +467,7 @@ int benchPump() {
     QTemporaryDir programFolder;
     shell::Form1 form(catalog,
                       shell::TipPlaces{programFolder.path(), programFolder.filePath("tips.ini")});
-    form.Form_Load();
+    form.startUp();
     if (form.MIDIInput1.State() < 2 || form.MIDIOutput1.DeviceName() != out)
         throw Error("the window did not open the in-memory devices");
     const double startedMb = peakMemoryMb();
@@ -482,7 +482,7 @@ int benchPump() {
         for (int k = 0; k < kRateMessages; ++k)
             memory.inject(in, burstMessage(k));
         const auto before = Clock::now();
-        form.pump().MIDIInput1_MessageReceived();
+        form.pump().drainInput();
         const double seconds = std::chrono::duration<double>(Clock::now() - before).count();
         rates.push_back(kRateMessages / seconds);
         QCoreApplication::processEvents(); // the wake-up that finds the queue empty

@@ -335,7 +335,7 @@ void benchRecordingTiming(const fs::path& folder) {
     shell::Form1 form(*catalog,
                       shell::TipPlaces{QString::fromStdString(folder.string()),
                                        QString::fromStdString((folder / "tips.ini").string())});
-    form.Form_Load();
+    form.startUp();
     fs::current_path(before);
     if (fs::path(form.filePanel().FolderPath().toStdString()) != folder / "")
         throw Error("the file panel does not show the benchmark's folder");

@@ -1,5 +1,5 @@
 // Start-up time: starts as the program does (standard devices, main window,
-// Form_Load) and, once Form_Load has returned with the window visible and
+// startUp) and, once startUp has returned with the window visible and
 // both ports open, prints the time since the process was started, the time
 // until the window's first paint, and the peak memory, then exits.
 //
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     corvala::shell::Form1 form(*catalog);
     PaintWatch watch;
     form.installEventFilter(&watch);
-    form.Form_Load();
+    form.startUp();
     const SinceStart loaded = sinceStart();
     if (!form.isVisible() || form.MIDIInput1.State() < 1 || form.MIDIOutput1.State() < 1) {
         std::fprintf(stderr, "startup: window visible %d, input state %d, output state %d\n",

@@ -55,7 +55,7 @@ for period in $periods; do
     echo "|---|---:|---:|---:|---|"
     load_median=$(field load_ms | stats | cut -d' ' -f1)
     peak_max=$(field peak_kb | mb | tail -1)
-    echo "| exec → Form_Load returned, window shown, both ports open (ms) | $(field load_ms | stats) | ≤ 300 median: $(verdict "$load_median" 300) |"
+    echo "| exec → start-up returned, window shown, both ports open (ms) | $(field load_ms | stats) | ≤ 300 median: $(verdict "$load_median" 300) |"
     echo "| exec → first paint of the window (ms) | $(field paint_ms | stats) | |"
     echo "| peak memory, ru_maxrss (MB) | $(field peak_kb | mb | stats) | ≤ 80 peak: $(verdict "$peak_max" 80) |"
     echo "| of which JACK's shared segment, resident (MB) | $(field jack_kb | mb | stats) | outside the program |"

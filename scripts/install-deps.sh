@@ -12,7 +12,7 @@ packages=(
   googletest libgtest-dev
   python3 python3-mido python3-jack-client
   xvfb xauth
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
   dpkg-dev
 )
 

@@ -1,11 +1,14 @@
 #!/bin/sh
-# Starts or stops a JACK server for the tests: a dummy backend, no realtime
-# scheduling. "start" does nothing when a server already answers; "stop" ends
-# only the server that "start" launched (its pid is kept in a file); "running"
-# tells whether any server answers.
+# Starts or stops the tests' own JACK server: a dummy backend, no realtime
+# scheduling, under a private name (JACK_DEFAULT_SERVER, "corvala-tests"
+# unless set), so a user's running server is never touched. "start" does
+# nothing when that server already answers; "stop" ends only the server that
+# "start" launched (its pid is kept in a file); "running" tells whether it
+# answers.
 set -u
-PIDFILE=/tmp/corvala-jackd-$(id -u).pid
-LOGFILE=/tmp/corvala-jackd-$(id -u).log
+export JACK_DEFAULT_SERVER=${JACK_DEFAULT_SERVER:-corvala-tests}
+PIDFILE=/tmp/corvala-jackd-$(id -u)-$JACK_DEFAULT_SERVER.pid
+LOGFILE=/tmp/corvala-jackd-$(id -u)-$JACK_DEFAULT_SERVER.log
 export JACK_NO_START_SERVER=1
 
 answers() { timeout 5 jack_lsp >/dev/null 2>&1; }
@@ -18,7 +21,7 @@ start)
     fi
     # A long period (85 ms) gives every client time to finish its cycle on a
     # loaded machine, so functional tests see no xruns and lose no messages.
-    nohup jackd --no-realtime -d dummy -r 48000 -p 4096 >"$LOGFILE" 2>&1 &
+    nohup jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 4096 >"$LOGFILE" 2>&1 &
     echo $! >"$PIDFILE"
     i=0
     while [ $i -lt 100 ]; do

@@ -9,7 +9,9 @@ scripts/build.sh "$@"
 dir=build
 [ "${1:-}" = "--sanitize" ] && dir=build-sanitize
 
-# A server that was already running is left as it is.
+# The tests' own JACK server, under a private name; one that was already
+# running under that name is left as it is.
+export JACK_DEFAULT_SERVER=${JACK_DEFAULT_SERVER:-corvala-tests}
 if ! scripts/jack-server.sh running; then
   scripts/jack-server.sh start
   trap 'scripts/jack-server.sh stop' EXIT

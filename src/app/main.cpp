@@ -8,6 +8,6 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     auto catalog = corvala::live::DeviceCatalog::standard();
     corvala::shell::Form1 form(*catalog);
-    form.Form_Load();
+    form.startUp();
     return app.exec();
 }

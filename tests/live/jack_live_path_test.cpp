@@ -28,7 +28,7 @@ class JackLivePath : public FormFixture {
         form = std::make_unique<corvala::shell::Form1>(
             *catalog,
             corvala::shell::TipPlaces{programFolder->path(), programFolder->filePath("t.ini")});
-        form->Form_Load();
+        form->startUp();
         choose("Combo1", peer->inName());
         choose("Combo2", peer->outName());
     }

@@ -26,7 +26,7 @@ class Ports : public FormFixture {
         form = std::make_unique<corvala::shell::Form1>(
             *catalog,
             corvala::shell::TipPlaces{programFolder->path(), programFolder->filePath("t.ini")});
-        form->Form_Load();
+        form->startUp();
     }
     VSlider* left() const { return control<VSlider>("VSlider1"); }
     VSlider* right() const { return control<VSlider>("VSlider2"); }
@@ -94,7 +94,7 @@ TEST_F(Ports, SlidersScaleTheVolumeByTwo) {
 }
 
 TEST_F(Ports, OnlyTheLeftSliderDismissesTheFilePanel) {
-    form->filePanel().Text3_Click();
+    form->filePanel().showSaveAs();
     right()->setValue(5);
     EXPECT_TRUE(control<QWidget>("File1")->isVisibleTo(form.get()));
     left()->setValue(5);
@@ -124,14 +124,14 @@ TEST_F(Ports, AVanishedOutputFailsQuietlyAndWorksWhenBack) {
 TEST_F(Ports, PublicOperationsDriveTheOutput) {
     outputs()->setListIndex(2);
     auto& ports = form->ports();
-    ports.CloseOutputDevicer();
+    ports.closeOutputDevice();
     EXPECT_EQ(form->MIDIOutput1.State(), 0);
-    ports.StartPlayer();
+    ports.startOutput();
     EXPECT_EQ(form->MIDIOutput1.State(), 2);
     const size_t before = sent("Plain out").size();
-    ports.SendMIDIOut(144, 64, 90, 0, 7);
+    ports.sendMidiOut(144, 64, 90, 0, 7);
     ASSERT_EQ(sent("Plain out").size(), before + 1);
     EXPECT_EQ(sent("Plain out").back(), (Bytes{144, 64, 90}));
-    ports.StopPlayer();
+    ports.stopOutput();
     EXPECT_EQ(form->MIDIOutput1.State(), 0);
 }

@@ -128,9 +128,9 @@ TEST_F(Pump, WithNoActiveStripEachEventDropsOneMessage) {
         setActive(i, false);
     ASSERT_TRUE(memory->inject("Guitar", {144, 60, 100}));
     ASSERT_TRUE(memory->inject("Guitar", {144, 62, 100}));
-    form->pump().MIDIInput1_MessageReceived();
+    form->pump().drainInput();
     EXPECT_EQ(form->MIDIInput1.MessageCount(), 1);
-    form->pump().MIDIInput1_MessageReceived();
+    form->pump().drainInput();
     EXPECT_EQ(form->MIDIInput1.MessageCount(), 0);
     EXPECT_TRUE(notes().empty());
 }
@@ -138,7 +138,7 @@ TEST_F(Pump, WithNoActiveStripEachEventDropsOneMessage) {
 TEST_F(Pump, AnEmptyEventSetsMeterZeroToZero) {
     play({{144, 60, 100}});
     ASSERT_EQ(control<LevelIndicator>("VIndicator1(0)")->level(), 100);
-    form->pump().MIDIInput1_MessageReceived();
+    form->pump().drainInput();
     EXPECT_EQ(control<LevelIndicator>("VIndicator1(0)")->level(), 0);
 }
 

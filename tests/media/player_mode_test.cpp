@@ -91,7 +91,7 @@ TEST_F(Player, TrackSenderQueuesEachEventAtTheSumOfItsDeltas) {
     form->MIDIOutput1.setAction(1);
     const size_t before = memory->sent("Synth out").size();
 
-    form->playerMode().PlayMidiFile(1);
+    form->playerMode().playTrack(1);
     EXPECT_EQ(form->playerMode().SendTime(), 120);
     EXPECT_EQ(form->playerMode().PrevSendTime(), 120);
 
@@ -111,7 +111,7 @@ TEST_F(Player, TrackSenderYieldsAfterEveryEventMetaOnesToo) {
         fillTrack(std::vector<TrackEvent>(metaEvents, TrackEvent{255, 1, 0, 10}));
         ASSERT_TRUE(memory->inject("Guitar", {144, 50, 80}));
         const size_t before = notes().size();
-        form->playerMode().PlayMidiFile(1);
+        form->playerMode().playTrack(1);
         EXPECT_EQ(notes().size(), before + (metaEvents > 0 ? 1 : 0)) << metaEvents;
         EXPECT_EQ(form->playerMode().SendTime(), 0);
         settle();
@@ -123,7 +123,7 @@ TEST_F(Player, TrackSenderSendsTracksOfMoreThan32767Events) {
     events.push_back({144, 60, 100, 0});
     fillTrack(events);
     const size_t before = notes().size();
-    form->playerMode().PlayMidiFile(1);
+    form->playerMode().playTrack(1);
     EXPECT_EQ(form->playerMode().SendTime(), 40000);
     form->MIDIOutput1.setAction(3); // drop the note queued 40 s ahead
     EXPECT_EQ(notes().size(), before);

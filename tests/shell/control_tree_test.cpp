@@ -204,7 +204,7 @@ TEST_F(ControlTree, StripClicksDismissTheFilePanel) {
     const char* clickers[] = {"Check1(7)", "Text1(2)", "VIndicator1(4)", "Frame2", "Frame4"};
     for (const char* name : clickers) {
         SCOPED_TRACE(name);
-        form->filePanel().Text3_Click();
+        form->filePanel().showSaveAs();
         ASSERT_TRUE(control<QWidget>("File1")->isVisibleTo(form.get()));
         QWidget* w = control<QWidget>(name);
         if (auto* box = qobject_cast<CheckBox*>(w))

@@ -42,7 +42,7 @@ class OnlyDefaultOutputNoInput : public StartUp {
 } // namespace
 
 TEST_F(StartUp, LeavesTheWindowInItsStartingState) {
-    form->Form_Load();
+    form->startUp();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowTitle(), "Corvala: Usual [Em7+11]: e b g D A E");
     EXPECT_EQ(control<DropDownList>("Combo3")->count(), 24);
@@ -81,7 +81,7 @@ TEST_F(StartUp, LeavesTheWindowInItsStartingState) {
 }
 
 TEST_F(SeveralDevices, ListsEveryDeviceAndOpensTheFirstOnes) {
-    form->Form_Load();
+    form->startUp();
     EXPECT_EQ(entries(control<DropDownList>("Combo1")), QStringList({"A out", "B out", "C out"}));
     EXPECT_EQ(entries(control<DropDownList>("Combo2")), QStringList({"X in", "Y in"}));
     EXPECT_EQ(control<DropDownList>("Combo1")->currentText(), "B out");
@@ -93,7 +93,7 @@ TEST_F(SeveralDevices, ListsEveryDeviceAndOpensTheFirstOnes) {
 TEST_F(OnlyDefaultOutputNoInput, StillFinishesStartUp) {
     writeProgramFile("tips.txt", "Only tip\r\n");
     writeProgramFile("corvala.ini", "Onstart = Yes\r\n");
-    form->Form_Load();
+    form->startUp();
     EXPECT_EQ(entries(control<DropDownList>("Combo1")), QStringList({"Only out"}));
     EXPECT_EQ(form->MIDIOutput1.DeviceID(), -1);
     EXPECT_GE(form->MIDIOutput1.State(), 1);
@@ -107,21 +107,21 @@ TEST_F(OnlyDefaultOutputNoInput, StillFinishesStartUp) {
 TEST_F(StartUp, TheOptionFileDecidesTheTipWindow) {
     writeProgramFile("tips.txt", "First tip\r\nSecond tip\r\n");
     writeProgramFile("corvala.ini", "Onstart = No\r\n");
-    form->Form_Load();
+    form->startUp();
     EXPECT_EQ(tipWindow(), nullptr);
 
     TearDown();
     SetUp();
     writeProgramFile("tips.txt", "First tip\r\nSecond tip\r\n");
     writeProgramFile("corvala.ini", "Onstart = Yes\r\n");
-    form->Form_Load();
+    form->startUp();
     ASSERT_NE(tipWindow(), nullptr);
     EXPECT_TRUE(tipWindow()->isVisible());
     EXPECT_EQ(tipWindow()->findChild<QLabel*>("lblTip")->text(), "First tip");
 }
 
 TEST_F(StartUp, ClosingTheWindowStopsAndClosesThePortsAndEndsNotes) {
-    form->Form_Load();
+    form->startUp();
     play({{144, 60, 100}});
     form->close();
     EXPECT_EQ(form->MIDIInput1.State(), 0);
@@ -131,7 +131,7 @@ TEST_F(StartUp, ClosingTheWindowStopsAndClosesThePortsAndEndsNotes) {
 }
 
 TEST_F(StartUp, ExitEndsWithoutTheClosingSteps) {
-    form->Form_Load();
+    form->startUp();
     form->findChild<QAction*>("mnuExit")->trigger();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->MIDIInput1.State(), 2);

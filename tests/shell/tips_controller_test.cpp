@@ -37,13 +37,13 @@ class TipsHostTest : public TipFolder {
 
 TEST_F(TipsHostTest, ShowReadsATipOnlyWhenItCreatesTheWindow) {
     EXPECT_EQ(host_->window(), nullptr);
-    host_->Tipsmnu_Click();
+    host_->showTips();
     ASSERT_TRUE(visible());
     EXPECT_EQ(shownTip(), "A");
     EXPECT_EQ(storedOffset(), "4");
 
     TipsWindow* first = host_->window();
-    host_->Tipsmnu_Click();
+    host_->showTips();
     EXPECT_EQ(host_->window(), first);
     EXPECT_EQ(shownTip(), "A");
     EXPECT_EQ(storedOffset(), "4");
@@ -68,36 +68,36 @@ TEST_F(TipsHostTest, HideBeforeTheWindowExistsCreatesItHidden) {
     ASSERT_NE(host_->window(), nullptr);
     EXPECT_FALSE(visible());
     EXPECT_EQ(storedOffset(), "4");
-    host_->Tipsmnu_Click();
+    host_->showTips();
     EXPECT_TRUE(visible());
     EXPECT_EQ(shownTip(), "A");
     EXPECT_EQ(storedOffset(), "4");
 }
 
 TEST_F(TipsHostTest, TipsOnAndOffRewriteTheFileAndShowOrHide) {
-    host_->Tiipsoffmnu_Click();
+    host_->turnTipsOff();
     EXPECT_EQ(optionFile(), "Onstart = No\r\n");
     EXPECT_FALSE(visible());
     EXPECT_EQ(storedOffset(), "4");
 
-    host_->TiipsOnmnu_Click();
-    host_->TiipsOnmnu_Click();
+    host_->turnTipsOn();
+    host_->turnTipsOn();
     EXPECT_EQ(optionFile(), "Onstart = Yes\r\n");
     EXPECT_TRUE(visible());
     EXPECT_EQ(shownTip(), "A");
 
-    host_->Tiipsoffmnu_Click();
+    host_->turnTipsOff();
     EXPECT_EQ(optionFile(), "Onstart = No\r\n");
     ASSERT_NE(host_->window(), nullptr);
     EXPECT_FALSE(visible());
-    host_->Tipsmnu_Click();
+    host_->showTips();
     EXPECT_EQ(shownTip(), "A");
     EXPECT_EQ(storedOffset(), "4");
 }
 
 TEST_F(TipsHostTest, TipsOnShowsTheWindowWhenTheFileCannotBeWritten) {
     ASSERT_TRUE(QDir(dir_.path()).mkpath("corvala.ini/inside"));
-    host_->TiipsOnmnu_Click();
+    host_->turnTipsOn();
     EXPECT_TRUE(visible());
     EXPECT_EQ(shownTip(), "A");
 }
@@ -146,7 +146,7 @@ bool RunsOnAfterMainWindowCloses(const std::function<void()>& later) {
 // The program ends with the main window while the tip window is only hidden,
 // and the host deletes that window when it goes.
 TEST_F(TipsHostTest, HiddenWindowDoesNotKeepTheProgramRunning) {
-    host_->Tiipsoffmnu_Click();
+    host_->turnTipsOff();
     QPointer<TipsWindow> hidden = host_->window();
     EXPECT_FALSE(RunsOnAfterMainWindowCloses([] {}));
     host_.reset();
@@ -155,7 +155,7 @@ TEST_F(TipsHostTest, HiddenWindowDoesNotKeepTheProgramRunning) {
 
 // A visible tip window keeps the program running until it is closed.
 TEST_F(TipsHostTest, VisibleWindowKeepsTheProgramRunning) {
-    host_->Tipsmnu_Click();
+    host_->showTips();
     EXPECT_TRUE(RunsOnAfterMainWindowCloses([this] { close(); }));
     EXPECT_EQ(host_->window(), nullptr);
 }

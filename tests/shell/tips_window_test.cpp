@@ -20,7 +20,7 @@ class TipsWindowTest : public TipFolder {
     // A loaded window, as the host creates it.
     TipsWindow* open() {
         window_ = new TipsWindow(places());
-        window_->Form_Load();
+        window_->startUp();
         return window_;
     }
     void TearDown() override { delete window_.data(); }
@@ -165,7 +165,7 @@ TEST_F(TipsWindowTest, UnwritableStoreStillShowsTheTip) {
     const TipPlaces places{dir_.path(), path("plain") + "/settings.ini"};
     ::testing::internal::CaptureStderr();
     window_ = new TipsWindow(places);
-    window_->Form_Load();
+    window_->startUp();
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(tip(), "A");
     EXPECT_NE(log.find("NextOffset"), std::string::npos) << log;

@@ -41,7 +41,7 @@ class FormFixture : public ::testing::Test {
         programFolder = std::make_unique<QTemporaryDir>();
         form = std::make_unique<shell::Form1>(
             *catalog, shell::TipPlaces{programFolder->path(), programFolder->filePath("tips.ini")});
-        if (startUp()) form->Form_Load();
+        if (startUp()) form->startUp();
     }
     void TearDown() override {
         form.reset();

@@ -43,7 +43,7 @@ void InputPump::record(int16_t status, int16_t data1, int16_t data2) {
     });
 }
 
-void InputPump::MIDIInput1_MessageReceived() {
+void InputPump::drainInput() {
     message_ = data1_ = data2_ = 0;
     if (!rec_.RecordStarted && rec_.RecordFlag == 1) {
         guarded("taking the recording's reference time", [&] {

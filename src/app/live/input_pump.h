@@ -16,7 +16,7 @@ class InputPump {
     InputPump(MidiInputPort& in, MidiOutputPort& out, ChannelStrips& strips,
               RecordingState& recording, RecordSink& sink);
 
-    void MIDIInput1_MessageReceived();
+    void drainInput();
 
     // Ends every note this pump has sounding: sends each one's release on its
     // channel at the note that was sent. Called before the input closes.

@@ -14,17 +14,17 @@ class OutputVolume {
                  std::function<void()> hideFilePanel)
         : out_(out), left_(left), right_(right), hideFilePanel_(std::move(hideFilePanel)) {}
 
-    void VSlider1_Change() {
+    void leftVolumeSet() {
         hideFilePanel_();
-        VSlider1_Scroll();
+        leftVolumeDragged();
     }
-    void VSlider1_Scroll() {
+    void leftVolumeDragged() {
         if (out_.VolumeSupport() != 0) out_.setVolumeLeft(int32_t{left_->value()} * 2);
     }
-    void VSlider2_Change() {
+    void rightVolumeSet() {
         if (out_.VolumeSupport() != 0) out_.setVolumeRight(int32_t{right_->value()} * 2);
     }
-    void VSlider2_Scroll() { VSlider2_Change(); }
+    void rightVolumeDragged() { rightVolumeSet(); }
 
   private:
     MidiOutputPort& out_;

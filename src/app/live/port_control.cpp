@@ -6,16 +6,16 @@ PortControl::PortControl(MidiInputPort& in, MidiOutputPort& out, const PortContr
                          std::function<void()> hideFilePanel)
     : in_(in), out_(out), c_(c), hideFilePanel_(std::move(hideFilePanel)) {}
 
-void PortControl::OpenOutputDevicer() {
+void PortControl::openOutputDevice() {
     out_.setDeviceID(c_.Combo1->listIndex() - 1);
     out_.setAction(1);
 }
 
-void PortControl::CloseOutputDevicer() {
+void PortControl::closeOutputDevice() {
     if (out_.State() >= 1) out_.setAction(2);
 }
 
-void PortControl::SendMIDIOut(int16_t message, int16_t data1, int16_t data2, int32_t timeVal,
+void PortControl::sendMidiOut(int16_t message, int16_t data1, int16_t data2, int32_t timeVal,
                               int16_t action) {
     out_.setMessage(message);
     out_.setData1(data1);
@@ -24,37 +24,37 @@ void PortControl::SendMIDIOut(int16_t message, int16_t data1, int16_t data2, int
     out_.setAction(action);
 }
 
-void PortControl::StartPlayer() {
-    OpenOutputDevicer();
+void PortControl::startOutput() {
+    openOutputDevice();
     out_.setAction(4);
 }
 
-void PortControl::StopPlayer() {
+void PortControl::stopOutput() {
     out_.setAction(5);
-    CloseOutputDevicer();
+    closeOutputDevice();
 }
 
-void PortControl::OpenInputPort() {
+void PortControl::openInput() {
     in_.setDeviceID(c_.Combo2->listIndex());
     in_.setAction(1);
 }
 
-void PortControl::CloseInputPort() {
+void PortControl::closeInput() {
     if (in_.State() >= 1) in_.setAction(2);
 }
 
-void PortControl::StartInput() {
-    OpenInputPort();
+void PortControl::startInput() {
+    openInput();
     in_.setAction(4);
 }
 
-void PortControl::StopInput() {
+void PortControl::stopInput() {
     in_.setAction(5);
-    CloseInputPort();
-    CloseOutputPort();
+    closeInput();
+    closeOutputDevice();
 }
 
-void PortControl::Combo1_Click() {
+void PortControl::chooseOutput() {
     const int state = out_.State();
     const int id = out_.DeviceID();
     if (state >= 1 || id == -1) {
@@ -75,7 +75,7 @@ void PortControl::Combo1_Click() {
     if (outputOpened_) outputOpened_();
 }
 
-void PortControl::Combo2_Click() {
+void PortControl::chooseInput() {
     hideFilePanel_();
     if (in_.State() >= 1) in_.setAction(2);
     in_.setDeviceID(c_.Combo2->listIndex());

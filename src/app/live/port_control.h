@@ -23,26 +23,24 @@ class PortControl {
     PortControl(MidiInputPort& in, MidiOutputPort& out, const PortControls& c,
                 std::function<void()> hideFilePanel);
 
-    // Called each time Combo1_Click has opened an output device.
+    // Called each time chooseOutput has opened an output device.
     void setOutputOpened(std::function<void()> opened) { outputOpened_ = std::move(opened); }
 
     // Public operations of the main window.
-    void OpenOutputDevicer();
-    void CloseOutputDevicer();
-    void SendMIDIOut(int16_t message, int16_t data1, int16_t data2, int32_t timeVal,
+    void openOutputDevice();
+    void closeOutputDevice();
+    void sendMidiOut(int16_t message, int16_t data1, int16_t data2, int32_t timeVal,
                      int16_t action);
-    void StartPlayer();
-    void StopPlayer();
+    void startOutput();
+    void stopOutput();
 
-    void OpenOutputPort() { OpenOutputDevicer(); }
-    void CloseOutputPort() { CloseOutputDevicer(); }
-    void OpenInputPort();
-    void CloseInputPort();
-    void StartInput();
-    void StopInput();
+    void openInput();
+    void closeInput();
+    void startInput();
+    void stopInput();
 
-    void Combo1_Click();
-    void Combo2_Click();
+    void chooseOutput();
+    void chooseInput();
 
   private:
     MidiInputPort& in_;

@@ -5,7 +5,7 @@
 
 namespace corvala::media {
 
-void FilePanel::HideFilePanel() {
+void FilePanel::hideFilePanel() {
     const std::initializer_list<QWidget*> six = {c_.Drive1,   c_.Dir1,     c_.File1,
                                                  c_.Command4, c_.Command5, c_.Text4};
     for (QWidget* w : six)
@@ -39,26 +39,26 @@ void FilePanel::close(std::initializer_list<QWidget*> six) {
     c_.Check2->setValue(0);
 }
 
-void FilePanel::Text3_Click() {
+void FilePanel::showSaveAs() {
     show({c_.Drive1, c_.Dir1, c_.File1, c_.Command4, c_.Command5, c_.Text4});
 }
 
-void FilePanel::Command3_Click(int) {
+void FilePanel::showOpen() {
     player_.StopPlayback();
     show({c_.Drive1, c_.Dir1, c_.File1, c_.Command10, c_.Command11, c_.Text5});
 }
 
-void FilePanel::Command4_Click() {
+void FilePanel::acceptSaveAs() {
     c_.Text3->setText(c_.Text4->text());
     close({c_.Drive1, c_.Dir1, c_.File1, c_.Command4, c_.Command5, c_.Text4});
 }
 
-void FilePanel::Command5_Click() {
+void FilePanel::cancelSaveAs() {
     c_.Text4->setText(c_.Text3->text());
     close({c_.Drive1, c_.Dir1, c_.File1, c_.Command4, c_.Command5, c_.Text4});
 }
 
-void FilePanel::Command10_Click() {
+void FilePanel::acceptOpen() {
     // Each step runs whatever happened to the one before it.
     guarded("copying the chosen name", [&] { c_.Text3->setText(c_.Text5->text()); });
     guarded("closing the file panel", [&] {
@@ -68,26 +68,26 @@ void FilePanel::Command10_Click() {
             [&] { player_.PlayFile((folderPath_ + c_.Text3->text()).toStdString()); });
 }
 
-void FilePanel::Command11_Click() {
+void FilePanel::cancelOpen() {
     c_.Text4->setText(c_.Text3->text());
     close({c_.Drive1, c_.Dir1, c_.File1, c_.Command10, c_.Command11, c_.Text5});
 }
 
-void FilePanel::Check2_Click() {
+void FilePanel::togglePattern() {
     c_.File1->setPattern(c_.Check2->value() == 0 ? QStringLiteral("*.mid") : QStringLiteral("*.*"));
 }
 
-void FilePanel::Drive1_Change() {
+void FilePanel::driveChosen() {
     // An unreadable drive leaves the panel where it was, the drive list too.
     if (!c_.Dir1->setPath(c_.Drive1->drive())) c_.Drive1->showDriveOf(c_.Dir1->path());
 }
 
-void FilePanel::Dir1_Change() {
+void FilePanel::folderChosen() {
     c_.File1->setPath(c_.Dir1->path());
     setFolderPathFromFileList();
 }
 
-void FilePanel::File1_Click() {
+void FilePanel::fileChosen() {
     const QString name = c_.File1->fileName();
     if (c_.File1->path() != c_.Dir1->path()) c_.File1->setPath(c_.Dir1->path());
     c_.Text4->setText(name);

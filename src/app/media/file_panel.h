@@ -31,22 +31,21 @@ class FilePanel {
 
     // Lowers and hides the lists and the Save As pieces; Check2 and the Open
     // pieces stay as they are.
-    void HideFilePanel();
+    void hideFilePanel();
     // FolderPath from the file list's folder.
     void setFolderPathFromFileList();
     const QString& FolderPath() const { return folderPath_; }
 
-    void Text3_Click();
-    void SaveAsmnu_Click() { Text3_Click(); }
-    void Command3_Click(int index);
-    void Command4_Click();
-    void Command5_Click();
-    void Command10_Click();
-    void Command11_Click();
-    void Check2_Click();
-    void Drive1_Change();
-    void Dir1_Change();
-    void File1_Click();
+    void showSaveAs();
+    void showOpen();
+    void acceptSaveAs();
+    void cancelSaveAs();
+    void acceptOpen();
+    void cancelOpen();
+    void togglePattern();
+    void driveChosen();
+    void folderChosen();
+    void fileChosen();
 
   private:
     void show(std::initializer_list<QWidget*> six);

@@ -20,19 +20,19 @@ void PlayerMode::showPlayer() {
     out_.setAction(5);
     out_.setAction(2);
     in_.setAction(5);
-    ports_.CloseInputPort();
-    ports_.CloseOutputPort();
+    ports_.closeInput();
+    ports_.closeOutputDevice();
     c_.Frame7->raise();
     c_.Frame7->setVisible(true);
     player_.PlayFile((panel_.FolderPath() + c_.Text3->text()).toStdString());
 }
 
-void PlayerMode::Command6_Click() {
+void PlayerMode::play() {
     showPlayer();
 }
 
-void PlayerMode::Command8_Click() {
-    guarded("Command8_Click", [this] { showPlayer(); });
+void PlayerMode::playFromPanel() {
+    guarded("playFromPanel", [this] { showPlayer(); });
 }
 
 void PlayerMode::stopAndRelease() {
@@ -40,19 +40,19 @@ void PlayerMode::stopAndRelease() {
     guarded("releasing the player", [this] { player_.ReleasePlayer(); });
 }
 
-void PlayerMode::Command9_Click() {
+void PlayerMode::stop() {
     stopAndRelease();
 }
 
-void PlayerMode::Command7_Click() {
+void PlayerMode::returnToLive() {
     stopAndRelease();
     guarded("enabling the live controls", [this] { c_.Picture5->setEnabled(true); });
     guarded("hiding the player frame", [this] { c_.Frame7->setVisible(false); });
-    guarded("reopening the input", [this] { ports_.Combo2_Click(); });
-    guarded("reopening the output", [this] { ports_.Combo1_Click(); });
+    guarded("reopening the input", [this] { ports_.chooseInput(); });
+    guarded("reopening the output", [this] { ports_.chooseOutput(); });
 }
 
-void PlayerMode::PlayMidiFile(int16_t track) {
+void PlayerMode::playTrack(int16_t track) {
     sendTime_ = 0;
     prevSendTime_ = 0;
     file_.setTrack(track);

@@ -28,20 +28,20 @@ class PlayerMode {
                MidiFile& file);
 
     // Main-window Play: a failing step ends it and throws.
-    void Command6_Click();
+    void play();
     // The frame's Play: the same steps, ending at the first failing one.
-    void Command8_Click();
+    void playFromPanel();
     // Stop: silences the sound player; each failing step is skipped.
-    void Command9_Click();
+    void stop();
     // Return: back to live mode, both ports reopened from the device lists;
     // each failing step is skipped.
-    void Command7_Click();
+    void returnToLive();
 
     // Sends every non-meta event of the track through the output's timed
     // send, each at the sum of the delta times so far (ms after the output
     // was opened or last started), and yields to the event loop after every
     // event. Events appended meanwhile are not sent. A failure throws.
-    void PlayMidiFile(int16_t track);
+    void playTrack(int16_t track);
     double SendTime() const { return sendTime_; }
     double PrevSendTime() const { return prevSendTime_; }
 

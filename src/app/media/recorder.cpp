@@ -30,12 +30,12 @@ Recorder::Recorder(const RecorderControls& c, live::MidiInputPort& in, live::Mid
     : c_(c), in_(in), out_(out), rec_(recording), file_(file), ports_(ports), panel_(panel),
       playMidiFile_(std::move(playMidiFile)) {}
 
-void Recorder::Command1_Click() {
+void Recorder::toggleRecording() {
     if (c_.Text3->text().isEmpty()) {
         in_.setRecorderSwitch(false);
         return;
     }
-    guarded("Command1_Click", [this] {
+    guarded("toggleRecording", [this] {
         if (rec_.RecordFlag != 0)
             stop();
         else
@@ -48,7 +48,7 @@ void Recorder::stop() {
     rec_.RecordStarted = false;
     showState(false);
     rec_.RecordFlag = 0;
-    ports_.StopInput();
+    ports_.stopInput();
     saveRecording();
     // Only the output comes back; the input waits for a device choice or Return.
     out_.setAction(1);
@@ -60,7 +60,7 @@ void Recorder::start() {
     file_.setTrack(1);
     file_.setAction(9);
     playMidiFile_(1);
-    ports_.StartInput();
+    ports_.startInput();
 }
 
 void Recorder::saveRecording() {

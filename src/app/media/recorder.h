@@ -30,7 +30,7 @@ class Recorder {
 
     // Starts or stops a recording. A failing step ends the sequence with one
     // log line; the input's RecorderSwitch is set true afterwards either way.
-    void Command1_Click();
+    void toggleRecording();
 
     // For the window's close and Exit: writes a recording that still runs,
     // as Stop would write it, and leaves the ports as they are. A failure is

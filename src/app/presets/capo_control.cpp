@@ -4,16 +4,16 @@
 
 namespace corvala::presets {
 
-void CapoControl::VSliderTranspose_Change() {
+void CapoControl::capoMoved() {
     c_.LabelTranspose->setCaption(
         QString::fromStdString(capoDisplay(c_.VSliderTranspose->value())));
 }
 
-void CapoControl::LabelTranspose_Change() {
+void CapoControl::showCapo() {
     c_.Text2->setText(c_.LabelTranspose->caption());
 }
 
-void CapoControl::Command2_Click() {
+void CapoControl::resetCapo() {
     c_.VSliderTranspose->setValue(0);
 }
 

@@ -15,9 +15,9 @@ class CapoControl {
   public:
     explicit CapoControl(const CapoControls& c) : c_(c) {}
 
-    void VSliderTranspose_Change();
-    void LabelTranspose_Change();
-    void Command2_Click();
+    void capoMoved();
+    void showCapo();
+    void resetCapo();
     // One semitone up or down within the slider's range.
     void stepUp();
     void stepDown();

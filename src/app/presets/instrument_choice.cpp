@@ -20,7 +20,7 @@ void InstrumentChoice::sendProgram(int strip) {
     out_.setAction(7);
 }
 
-void InstrumentChoice::ComboPatch_Click() {
+void InstrumentChoice::chooseInstrumentForAll() {
     hideFilePanel_();
     const int16_t program = static_cast<int16_t>(c_.ComboPatch->listIndex());
     for (int c = 0; c < 16; ++c) {
@@ -30,14 +30,14 @@ void InstrumentChoice::ComboPatch_Click() {
     }
 }
 
-void InstrumentChoice::Label4_MouseDown(int index) {
+void InstrumentChoice::pickChannel(int index) {
     hideFilePanel_();
     c_.Combo4->show();
     editChannel_ = static_cast<int16_t>(index);
     c_.Combo4->setFocus(Qt::MouseFocusReason);
 }
 
-void InstrumentChoice::Combo4_Click() {
+void InstrumentChoice::chooseChannelInstrument() {
     const auto strip = static_cast<size_t>(editChannel_);
     guarded("choosing the channel's instrument",
             [&] { channelProgram_.at(strip) = static_cast<int16_t>(c_.Combo4->listIndex()); });
@@ -47,7 +47,7 @@ void InstrumentChoice::Combo4_Click() {
     guarded("closing the instrument list", [&] { c_.Combo4->hide(); });
 }
 
-void InstrumentChoice::Combo4_LostFocus() {
+void InstrumentChoice::closeChannelInstrumentList() {
     c_.Combo4->hide();
 }
 

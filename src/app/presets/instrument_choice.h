@@ -27,10 +27,10 @@ class InstrumentChoice {
     // Adds the 128 names to Combo4, then to ComboPatch.
     void fill();
 
-    void ComboPatch_Click();
-    void Label4_MouseDown(int index);
-    void Combo4_Click();
-    void Combo4_LostFocus();
+    void chooseInstrumentForAll();
+    void pickChannel(int index);
+    void chooseChannelInstrument();
+    void closeChannelInstrumentList();
 
     // Sends every channel's program to the output, so a newly opened device
     // plays what the labels show.

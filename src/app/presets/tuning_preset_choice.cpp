@@ -15,7 +15,7 @@ void TuningPresetChoice::fill() {
         combo3_->addItem(qs(p.text));
 }
 
-void TuningPresetChoice::Combo3_Click() {
+void TuningPresetChoice::choosePreset() {
     hideFilePanel_();
     int active = 0;
     for (int k = 0; k < live::kStrips; ++k)

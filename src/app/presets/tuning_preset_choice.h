@@ -19,7 +19,7 @@ class TuningPresetChoice {
 
     // Adds the 24 preset texts in table order.
     void fill();
-    void Combo3_Click();
+    void choosePreset();
 
   private:
     shell::DropDownList* combo3_;

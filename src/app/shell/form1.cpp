@@ -81,21 +81,21 @@ void Form1::buildMenus() {
     };
     QMenu* file = addMenu("mnuFile", "&File");
     connect(addItem(file, "SaveAsmnu", "S&ave As"), &QAction::triggered, this,
-            handler("SaveAsmnu_Click", [this] { panel_->SaveAsmnu_Click(); }));
+            handler("showSaveAs", [this] { panel_->showSaveAs(); }));
     connect(addItem(file, "mnuExit", "&Exit"), &QAction::triggered, this,
-            handler("mnuExit_Click", [this] { mnuExit_Click(); }));
+            handler("exitNow", [this] { exitNow(); }));
     QMenu* help = addMenu("mnuHelp", "&Help");
     connect(addItem(help, "Tipsmnu", "Tips"), &QAction::triggered, this,
-            handler("Tipsmnu_Click", [this] { tips_.Tipsmnu_Click(); }));
+            handler("showTips", [this] { tips_.showTips(); }));
     connect(addItem(help, "TiipsOnmnu", "Tips-On"), &QAction::triggered, this,
-            handler("TiipsOnmnu_Click", [this] { tips_.TiipsOnmnu_Click(); }));
+            handler("turnTipsOn", [this] { tips_.turnTipsOn(); }));
     connect(addItem(help, "Tiipsoffmnu", "Tips-Off"), &QAction::triggered, this,
-            handler("Tiipsoffmnu_Click", [this] { tips_.Tiipsoffmnu_Click(); }));
+            handler("turnTipsOff", [this] { tips_.turnTipsOff(); }));
     addItem(help, "Aboutmnu", "About");
 }
 
 void Form1::buildHandlers() {
-    auto hide = [this] { panel_->HideFilePanel(); };
+    auto hide = [this] { panel_->hideFilePanel(); };
 
     media::FilePanelControls fp;
     fp.Drive1 = control<media::DriveList>("Drive1");
@@ -133,7 +133,7 @@ void Form1::buildHandlers() {
         media::RecorderControls{control<Button>("Command1"), control<Label>("Label7"), fp.Text3,
                                 control<PictureBox>("Picture4")},
         MIDIInput1, MIDIOutput1, recording, Midifile1, *ports_, *panel_,
-        [this](int16_t track) { player_->PlayMidiFile(track); });
+        [this](int16_t track) { player_->playTrack(track); });
 
     presets_ = std::make_unique<presets::TuningPresetChoice>(control<DropDownList>("Combo3"),
                                                              *strips_, this, hide);
@@ -155,90 +155,92 @@ void Form1::buildHandlers() {
     wakeNotifier_ = std::make_unique<QSocketNotifier>(wakeup_.fd(), QSocketNotifier::Read);
     connect(wakeNotifier_.get(), &QSocketNotifier::activated, this, [this] {
         wakeup_.clear();
-        guarded("MIDIInput1_MessageReceived", [this] { pump_->MIDIInput1_MessageReceived(); });
+        guarded("drainInput", [this] { pump_->drainInput(); });
     });
 }
 
 void Form1::wireEvents() {
     for (int i = 0; i < live::kStrips; ++i) {
         connect(control<CheckBox>(controlName("Check1", i)), &CheckBox::click, this,
-                handler("Check1_Click", [this] { HideFilePanel(); }));
+                handler("hideFilePanel", [this] { hideFilePanel(); }));
         connect(control<TextBox>(controlName("Text1", i)), &TextBox::click, this,
-                handler("Text1_Click", [this] { HideFilePanel(); }));
+                handler("hideFilePanel", [this] { hideFilePanel(); }));
         connect(control<LevelIndicator>(controlName("VIndicator1", i)), &LevelIndicator::click,
-                this, handler("VIndicator1_Click", [this] { HideFilePanel(); }));
+                this, handler("hideFilePanel", [this] { hideFilePanel(); }));
         connect(control<Label>(controlName("Label4", i)), &Label::mouseDown, this,
-                handler("Label4_MouseDown", [this, i] { instruments_->Label4_MouseDown(i); }));
+                handler("pickChannel", [this, i] { instruments_->pickChannel(i); }));
     }
     connect(control<Frame>("Frame2"), &Frame::dragDrop, this,
-            handler("Frame2_DragDrop", [this] { HideFilePanel(); }));
+            handler("hideFilePanel", [this] { hideFilePanel(); }));
     connect(control<Frame>("Frame4"), &Frame::dragDrop, this,
-            handler("Frame4_DragDrop", [this] { HideFilePanel(); }));
+            handler("hideFilePanel", [this] { hideFilePanel(); }));
 
     connect(control<DropDownList>("Combo1"), &DropDownList::click, this,
-            handler("Combo1_Click", [this] { ports_->Combo1_Click(); }));
+            handler("chooseOutput", [this] { ports_->chooseOutput(); }));
     connect(control<DropDownList>("Combo2"), &DropDownList::click, this,
-            handler("Combo2_Click", [this] { ports_->Combo2_Click(); }));
+            handler("chooseInput", [this] { ports_->chooseInput(); }));
     connect(control<VSlider>("VSlider1"), &VSlider::change, this,
-            handler("VSlider1_Change", [this] { volume_->VSlider1_Change(); }));
+            handler("leftVolumeSet", [this] { volume_->leftVolumeSet(); }));
     connect(control<VSlider>("VSlider1"), &VSlider::scroll, this,
-            handler("VSlider1_Scroll", [this] { volume_->VSlider1_Scroll(); }));
+            handler("leftVolumeDragged", [this] { volume_->leftVolumeDragged(); }));
     connect(control<VSlider>("VSlider2"), &VSlider::change, this,
-            handler("VSlider2_Change", [this] { volume_->VSlider2_Change(); }));
+            handler("rightVolumeSet", [this] { volume_->rightVolumeSet(); }));
     connect(control<VSlider>("VSlider2"), &VSlider::scroll, this,
-            handler("VSlider2_Scroll", [this] { volume_->VSlider2_Scroll(); }));
+            handler("rightVolumeDragged", [this] { volume_->rightVolumeDragged(); }));
 
     connect(control<DropDownList>("Combo3"), &DropDownList::click, this,
-            handler("Combo3_Click", [this] { presets_->Combo3_Click(); }));
+            handler("choosePreset", [this] { presets_->choosePreset(); }));
     connect(control<VSlider>("VSliderTranspose"), &VSlider::change, this,
-            handler("VSliderTranspose_Change", [this] { capo_->VSliderTranspose_Change(); }));
+            handler("capoMoved", [this] { capo_->capoMoved(); }));
     connect(control<Label>("LabelTranspose"), &Label::change, this,
-            handler("LabelTranspose_Change", [this] { capo_->LabelTranspose_Change(); }));
+            handler("showCapo", [this] { capo_->showCapo(); }));
     connect(control<Button>("Command2"), &Button::clicked, this,
-            handler("Command2_Click", [this] { capo_->Command2_Click(); }));
+            handler("resetCapo", [this] { capo_->resetCapo(); }));
     connect(control<Button>("Command3(0)"), &Button::clicked, this,
-            handler("Command3_Click", [this] { capo_->stepUp(); }));
+            handler("stepCapoUp", [this] { capo_->stepUp(); }));
     connect(control<Button>("Command3(1)"), &Button::clicked, this,
-            handler("Command3_Click", [this] { capo_->stepDown(); }));
+            handler("stepCapoDown", [this] { capo_->stepDown(); }));
     connect(control<Button>("Command3(2)"), &Button::clicked, this,
-            handler("Command3_Click", [this] { panel_->Command3_Click(2); }));
+            handler("showOpen", [this] { panel_->showOpen(); }));
 
     connect(control<DropDownList>("ComboPatch"), &DropDownList::click, this,
-            handler("ComboPatch_Click", [this] { instruments_->ComboPatch_Click(); }));
-    connect(control<DropDownList>("Combo4"), &DropDownList::click, this,
-            handler("Combo4_Click", [this] { instruments_->Combo4_Click(); }));
+            handler("chooseInstrumentForAll", [this] { instruments_->chooseInstrumentForAll(); }));
+    connect(
+        control<DropDownList>("Combo4"), &DropDownList::click, this,
+        handler("chooseChannelInstrument", [this] { instruments_->chooseChannelInstrument(); }));
     connect(control<DropDownList>("Combo4"), &DropDownList::lostFocus, this,
-            handler("Combo4_LostFocus", [this] { instruments_->Combo4_LostFocus(); }));
+            handler("closeChannelInstrumentList",
+                    [this] { instruments_->closeChannelInstrumentList(); }));
 
     connect(control<Button>("Command1"), &Button::clicked, this,
-            handler("Command1_Click", [this] { recorder_->Command1_Click(); }));
+            handler("toggleRecording", [this] { recorder_->toggleRecording(); }));
     connect(control<Button>("Command6"), &Button::clicked, this,
-            handler("Command6_Click", [this] { player_->Command6_Click(); }));
+            handler("play", [this] { player_->play(); }));
     connect(control<Button>("Command7"), &Button::clicked, this,
-            handler("Command7_Click", [this] { player_->Command7_Click(); }));
+            handler("returnToLive", [this] { player_->returnToLive(); }));
     connect(control<Button>("Command8"), &Button::clicked, this,
-            handler("Command8_Click", [this] { player_->Command8_Click(); }));
+            handler("playFromPanel", [this] { player_->playFromPanel(); }));
     connect(control<Button>("Command9"), &Button::clicked, this,
-            handler("Command9_Click", [this] { player_->Command9_Click(); }));
+            handler("stop", [this] { player_->stop(); }));
 
     connect(control<TextBox>("Text3"), &TextBox::click, this,
-            handler("Text3_Click", [this] { panel_->Text3_Click(); }));
+            handler("showSaveAs", [this] { panel_->showSaveAs(); }));
     connect(control<Button>("Command4"), &Button::clicked, this,
-            handler("Command4_Click", [this] { panel_->Command4_Click(); }));
+            handler("acceptSaveAs", [this] { panel_->acceptSaveAs(); }));
     connect(control<Button>("Command5"), &Button::clicked, this,
-            handler("Command5_Click", [this] { panel_->Command5_Click(); }));
+            handler("cancelSaveAs", [this] { panel_->cancelSaveAs(); }));
     connect(control<Button>("Command10"), &Button::clicked, this,
-            handler("Command10_Click", [this] { panel_->Command10_Click(); }));
+            handler("acceptOpen", [this] { panel_->acceptOpen(); }));
     connect(control<Button>("Command11"), &Button::clicked, this,
-            handler("Command11_Click", [this] { panel_->Command11_Click(); }));
+            handler("cancelOpen", [this] { panel_->cancelOpen(); }));
     connect(control<CheckBox>("Check2"), &CheckBox::click, this,
-            handler("Check2_Click", [this] { panel_->Check2_Click(); }));
+            handler("togglePattern", [this] { panel_->togglePattern(); }));
     connect(control<media::DriveList>("Drive1"), &media::DriveList::change, this,
-            handler("Drive1_Change", [this] { panel_->Drive1_Change(); }));
+            handler("driveChosen", [this] { panel_->driveChosen(); }));
     connect(control<media::DirList>("Dir1"), &media::DirList::change, this,
-            handler("Dir1_Change", [this] { panel_->Dir1_Change(); }));
+            handler("folderChosen", [this] { panel_->folderChosen(); }));
     connect(control<media::FileList>("File1"), &media::FileList::click, this,
-            handler("File1_Click", [this] { panel_->File1_Click(); }));
+            handler("fileChosen", [this] { panel_->fileChosen(); }));
 }
 
 void Form1::fillDeviceList(DropDownList* list, bool outputs) {
@@ -257,8 +259,8 @@ void Form1::fillDeviceList(DropDownList* list, bool outputs) {
     }
 }
 
-void Form1::Form_Load() {
-    HideFilePanel();
+void Form1::startUp() {
+    hideFilePanel();
     control<TextBox>("Text4")->setText(control<TextBox>("Text3")->text());
     recording.RecordFlag = 0;
     // The window's size is fixed by its layout; see the constructor.
@@ -293,13 +295,13 @@ void Form1::Form_Load() {
     guarded("opening the output", [&] {
         combo1->setListIndex(0);
         MIDIOutput1.setDeviceID(-1);
-        ports_->Combo1_Click();
+        ports_->chooseOutput();
     });
     if (combo1->count() > 1) {
         guarded("opening the output", [&] {
             combo1->setListIndex(1);
             MIDIOutput1.setDeviceID(-1);
-            ports_->Combo1_Click();
+            ports_->chooseOutput();
         });
     } else {
         logLine("no output device besides the system's default output; using that");
@@ -311,7 +313,7 @@ void Form1::Form_Load() {
         guarded("opening the input", [&] {
             combo2->setListIndex(0);
             MIDIInput1.setDeviceID(0);
-            ports_->Combo2_Click();
+            ports_->chooseInput();
         });
     } else {
         logLine("no MIDI input device found; the input stays closed");
@@ -320,7 +322,7 @@ void Form1::Form_Load() {
     guarded("the start-up tip check", [this] { tips_.StartupTipCheck(); });
 }
 
-void Form1::Form_Unload() {
+void Form1::shutDown() {
     // A recording still running is written before the ports close.
     recorder_->writeRunningRecording();
     guarded("stopping the input", [this] { MIDIInput1.setAction(5); });
@@ -328,7 +330,7 @@ void Form1::Form_Unload() {
     guarded("closing the output", [this] { MIDIOutput1.setAction(2); });
 }
 
-void Form1::mnuExit_Click() {
+void Form1::exitNow() {
     recorder_->writeRunningRecording();
     exiting_ = true;
     QApplication::closeAllWindows();
@@ -336,7 +338,7 @@ void Form1::mnuExit_Click() {
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
-    if (!exiting_) Form_Unload();
+    if (!exiting_) shutDown();
     e->accept();
 }
 

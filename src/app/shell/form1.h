@@ -39,11 +39,11 @@ class Form1 : public QMainWindow {
 
     // Start-up: puts the window into its starting state, fills the lists,
     // shows the window and opens both ports.
-    void Form_Load();
+    void startUp();
     // The window is being closed: stop and close the ports.
-    void Form_Unload();
+    void shutDown();
     // File menu "Exit": ends the program at once.
-    void mnuExit_Click();
+    void exitNow();
 
     // A control by its name, e.g. control<TextBox>("Text1(3)").
     template <class T> T* control(const QString& name) const {
@@ -64,7 +64,7 @@ class Form1 : public QMainWindow {
     TipWindowHost& tips() { return tips_; }
     media::Recorder& recorder() { return *recorder_; }
     media::PlayerMode& playerMode() { return *player_; }
-    void HideFilePanel() { panel_->HideFilePanel(); }
+    void hideFilePanel() { panel_->hideFilePanel(); }
 
   protected:
     void closeEvent(QCloseEvent* e) override;

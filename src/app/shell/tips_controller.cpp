@@ -24,7 +24,7 @@ TipWindowHost::~TipWindowHost() {
 TipsWindow* TipWindowHost::existingOrNew() {
     if (!window_) {
         window_ = new TipsWindow(places_);
-        window_->Form_Load();
+        window_->startUp();
     }
     return window_;
 }
@@ -39,17 +39,17 @@ void TipWindowHost::hide() {
     existingOrNew()->hide();
 }
 
-void TipWindowHost::TiipsOnmnu_Click() {
+void TipWindowHost::turnTipsOn() {
     WriteStartupOption(LocalPath(places_.programFolder), true);
     show();
 }
 
-void TipWindowHost::Tiipsoffmnu_Click() {
+void TipWindowHost::turnTipsOff() {
     WriteStartupOption(LocalPath(places_.programFolder), false);
     hide();
 }
 
-void TipWindowHost::Tipsmnu_Click() {
+void TipWindowHost::showTips() {
     show();
 }
 

@@ -27,11 +27,11 @@ class TipWindowHost {
     TipsWindow* window() const { return window_; }
 
     // Help menu "Tips-On": option file on, then show.
-    void TiipsOnmnu_Click();
+    void turnTipsOn();
     // Help menu "Tips-Off": option file off, then hide.
-    void Tiipsoffmnu_Click();
+    void turnTipsOff();
     // Help menu "Tips": show.
-    void Tipsmnu_Click();
+    void showTips();
     // Last step of start-up: shows the window when the option file says so.
     void StartupTipCheck();
 

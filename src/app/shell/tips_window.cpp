@@ -122,13 +122,13 @@ TipsWindow::TipsWindow(TipPlaces places) : QWidget(nullptr), places_(std::move(p
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     cmdClose->setGeometry(Twips(3810, 2280, 975, 255));
     cmdClose->setFont(Font("Liberation Sans", 8.25));
-    connect(cmdClose, &QPushButton::clicked, this, &TipsWindow::cmdClose_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &TipsWindow::closeTips);
 
     auto* cmdNextTip = new PictureButton(QStringLiteral("Next Tip"), wood_, this);
     cmdNextTip->setObjectName(QStringLiteral("cmdNextTip"));
     cmdNextTip->setGeometry(Twips(810, 2280, 1215, 255));
     cmdNextTip->setFont(Font("Liberation Sans", 8.25));
-    connect(cmdNextTip, &QPushButton::clicked, this, &TipsWindow::cmdNextTip_Click);
+    connect(cmdNextTip, &QPushButton::clicked, this, &TipsWindow::nextTip);
 
     auto* label1 = new QLabel(QStringLiteral("Did you know that..."), this);
     label1->setObjectName(QStringLiteral("Label1"));
@@ -148,7 +148,7 @@ TipsWindow::TipsWindow(TipPlaces places) : QWidget(nullptr), places_(std::move(p
     cmdClose->setFocus();
 }
 
-void TipsWindow::Form_Load() {
+void TipsWindow::startUp() {
     const QRect screenArea = screen()->availableGeometry();
     const QSize outer = frameGeometry().size();
     move(screenArea.x() + CentredStart(screenArea.width(), outer.width()),
@@ -156,11 +156,11 @@ void TipsWindow::Form_Load() {
     lblTip_->setText(TakeNextTip(places_));
 }
 
-void TipsWindow::cmdNextTip_Click() {
+void TipsWindow::nextTip() {
     lblTip_->setText(TakeNextTip(places_));
 }
 
-void TipsWindow::cmdClose_Click() {
+void TipsWindow::closeTips() {
     close();
 }
 

@@ -33,11 +33,11 @@ class TipsWindow : public QWidget {
 
     // Centres the window on its screen and shows the next tip. Runs once,
     // right after creation.
-    void Form_Load();
+    void startUp();
 
   public slots:
-    void cmdNextTip_Click();
-    void cmdClose_Click();
+    void nextTip();
+    void closeTips();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
