@@ -22,6 +22,9 @@ file(CREATE_LINK ../${CORVALA_PROGRAM_DIR}/corvala ${PROJECT_BINARY_DIR}/corvala
 install(FILES ${PROJECT_BINARY_DIR}/corvala-link DESTINATION bin RENAME corvala)
 
 install(FILES ${PROJECT_SOURCE_DIR}/assets/corvala.desktop DESTINATION share/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/assets/corvala.metainfo.xml DESTINATION share/metainfo
+        RENAME org.corvala.Corvala.metainfo.xml)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/corvala.1 DESTINATION share/man/man1)
 install(FILES ${PROJECT_BINARY_DIR}/assets/pictures/icon.png
         DESTINATION share/icons/hicolor/32x32/apps RENAME corvala.png)
 

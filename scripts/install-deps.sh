@@ -13,7 +13,7 @@ packages=(
   python3 python3-mido python3-jack-client
   xvfb xauth
   clang-14 libclang-rt-14-dev clang-format
-  dpkg-dev
+  dpkg-dev file appstream desktop-file-utils man-db
 )
 
 missing=()

@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build-package
+scripts/install-deps.sh
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALA_TESTS=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)"

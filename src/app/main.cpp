@@ -1,9 +1,25 @@
 #include <QApplication>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/shell/command_line.h"
 #include "app/shell/form1.h"
 #include "engine/live/device_catalog.h"
 
 int main(int argc, char** argv) {
+    using corvala::shell::CommandLine;
+    const CommandLine line =
+        corvala::shell::readCommandLine(std::vector<std::string>(argv, argv + argc));
+    if (line.request == CommandLine::Request::Help) {
+        std::fputs(corvala::shell::usageText().c_str(), stdout);
+        return 0;
+    }
+    if (line.request == CommandLine::Request::Version) {
+        std::fputs(corvala::shell::versionText().c_str(), stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     auto catalog = corvala::live::DeviceCatalog::standard();

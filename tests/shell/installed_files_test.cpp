@@ -1,0 +1,85 @@
+// What a user or a software centre reads about the program: --help and
+// --version on a bare terminal, the AppStream file, the desktop entry and the
+// manual page, each checked by the tool that reads it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "app/shell/command_line.h"
+
+namespace corvala::shell {
+namespace {
+
+struct Output {
+    std::string out;
+    int status = -1;
+};
+
+Output run(const std::string& command) {
+    Output r;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.out.append(buf.data(), n);
+    r.status = pclose(p);
+    return r;
+}
+
+const std::string kProgram = CORVALA_BINARY_DIR "/src/corvala";
+
+TEST(CommandLine, HelpAndVersionWorkWithoutADisplay) {
+    // No display and no platform plugin chosen: the window must not be tried.
+    const std::string bare = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+    const Output help = run(bare + kProgram + " --help 2>&1");
+    EXPECT_EQ(help.status, 0) << help.out;
+    EXPECT_EQ(help.out, usageText());
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+
+    const Output version = run(bare + kProgram + " --version 2>&1");
+    EXPECT_EQ(version.status, 0) << version.out;
+    EXPECT_EQ(version.out, "corvala " CORVALA_VERSION "\n");
+}
+
+TEST(CommandLine, OnlyItsOwnOptionsAreTaken) {
+    using R = CommandLine::Request;
+    const struct {
+        std::vector<std::string> args;
+        R expected;
+    } cases[] = {
+        {{"corvala"}, R::Run},
+        {{"corvala", "-platform", "offscreen"}, R::Run},
+        {{"corvala", "--help"}, R::Help},
+        {{"corvala", "-h"}, R::Help},
+        {{"corvala", "--version"}, R::Version},
+        {{"corvala", "--version", "--help"}, R::Help},
+        {{"corvala", "--", "--help"}, R::Run},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readCommandLine(c.args).request, c.expected) << c.args.back();
+}
+
+TEST(InstalledFiles, AppStreamDesktopEntryAndManualPageAreValid) {
+    const std::string src = CORVALA_SOURCE_DIR;
+    const Output appstream =
+        run("appstreamcli validate --no-net " + src + "/assets/corvala.metainfo.xml 2>&1");
+    EXPECT_EQ(appstream.status, 0) << appstream.out;
+
+    const Output desktop = run("desktop-file-validate " + src + "/assets/corvala.desktop 2>&1");
+    EXPECT_EQ(desktop.status, 0) << desktop.out;
+    EXPECT_EQ(desktop.out, "");
+
+    // man prints warnings about the page's markup on standard error.
+    const Output page = run("MANWIDTH=80 man --warnings -E UTF-8 -l " + src +
+                            "/docs/corvala.1 "
+                            "2>&1 >/dev/null");
+    EXPECT_EQ(page.out, "");
+    const Output text = run("MANWIDTH=80 man -E UTF-8 -l " + src + "/docs/corvala.1 | col -b");
+    EXPECT_NE(text.out.find("--version"), std::string::npos) << text.out;
+}
+
+} // namespace
+} // namespace corvala::shell
