@@ -1,0 +1,60 @@
+#pragma once
+// A setup: what a player sets up before playing, kept in a small text file so
+// it can be opened again. One "key = value" a line; "#" starts a comment;
+// texts are quoted ("…", with \" and \\ inside). Every key is optional: a
+// setup holds what it names, and reading one applies what it can and names
+// the keys it skipped.
+//
+//   # Corvala setup
+//   version = 1
+//   midi-in = "USB MIDI Guitar"
+//   midi-out = "Built-in synthesizer"
+//   strip.1.offset = "-2"        (strips 1..16)
+//   strip.1.enabled = yes
+//   capo = 0                     (-36..36)
+//   program.1 = 25               (channels 1..16, 0..127)
+//   volume.left = 65535          (0..65535)
+//   volume.right = 65535
+//   folder = "/home/me/takes"    (an absolute folder)
+//   controllers-through = no
+//   tuning-change-channel = 0    (0 off, 1..16)
+//
+// Threads: any (pure functions).
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvala::shell {
+
+inline constexpr int kSetupVersion = 1;
+inline constexpr int kSetupStrips = 16;
+
+struct Setup {
+    std::optional<std::string> midiIn, midiOut;
+    std::array<std::optional<std::string>, kSetupStrips> offsetText;
+    std::array<std::optional<bool>, kSetupStrips> enabled;
+    std::optional<int> capo;
+    std::array<std::optional<int>, kSetupStrips> program;
+    std::optional<int> volumeLeft, volumeRight;
+    std::optional<std::string> folder;
+    std::optional<bool> controllersThrough;
+    std::optional<int> tuningChangeChannel;
+
+    bool operator==(const Setup&) const = default;
+};
+
+struct SetupReading {
+    Setup setup;
+    // Keys (or "line N" for a line without one) that were not applied, each
+    // once, in file order: unknown keys, values out of range or malformed, a
+    // version this program does not know.
+    std::vector<std::string> skipped;
+};
+
+SetupReading readSetup(std::string_view text);
+// Every value the setup holds, in the order above, LF line ends.
+std::string writeSetup(const Setup& setup);
+
+} // namespace corvala::shell
