@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/quoted_text.h"
+
 namespace corvala::shell {
 
 namespace {
@@ -12,41 +14,6 @@ std::string_view trim(std::string_view s) {
     if (first == std::string_view::npos) return {};
     const auto last = s.find_last_not_of(" \t\r");
     return s.substr(first, last - first + 1);
-}
-
-// A quoted text with \" and \\ inside, or a bare word. Control characters are
-// refused: a name or an offset never holds one.
-std::optional<std::string> readText(std::string_view v) {
-    std::string out;
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') {
-        v = v.substr(1, v.size() - 2);
-        for (size_t i = 0; i < v.size(); ++i) {
-            char c = v[i];
-            if (c == '\\') {
-                if (++i == v.size() || (v[i] != '"' && v[i] != '\\')) return std::nullopt;
-                c = v[i];
-            } else if (c == '"') {
-                return std::nullopt;
-            }
-            out += c;
-        }
-    } else {
-        if (v.find('"') != std::string_view::npos) return std::nullopt;
-        out = std::string(v);
-    }
-    if (std::any_of(out.begin(), out.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
-        return std::nullopt;
-    return out;
-}
-
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + '"';
 }
 
 std::optional<int> readInt(std::string_view v, int low, int high) {
@@ -85,8 +52,8 @@ bool apply(Setup& s, std::string_view key, std::string_view value) {
         return true;
     };
     if (key == "version") return readInt(value, 1, kSetupVersion).has_value();
-    if (key == "midi-in") return set(s.midiIn, readText(value));
-    if (key == "midi-out") return set(s.midiOut, readText(value));
+    if (key == "midi-in") return set(s.midiIn, readQuoted(value));
+    if (key == "midi-out") return set(s.midiOut, readQuoted(value));
     if (key == "capo") return set(s.capo, readInt(value, -36, 36));
     if (key == "volume.left") return set(s.volumeLeft, readInt(value, 0, 65535));
     if (key == "volume.right") return set(s.volumeRight, readInt(value, 0, 65535));
@@ -94,13 +61,13 @@ bool apply(Setup& s, std::string_view key, std::string_view value) {
     if (key == "tuning-change-channel")
         return set(s.tuningChangeChannel, readInt(value, 0, kSetupStrips));
     if (key == "folder") {
-        const auto folder = readText(value);
+        const auto folder = readQuoted(value);
         if (!folder || !folder->starts_with('/')) return false;
         s.folder = *folder;
         return true;
     }
     if (const auto i = numbered(key, "strip.", "offset"))
-        return set(s.offsetText[static_cast<size_t>(*i)], readText(value));
+        return set(s.offsetText[static_cast<size_t>(*i)], readQuoted(value));
     if (const auto i = numbered(key, "strip.", "enabled"))
         return set(s.enabled[static_cast<size_t>(*i)], readBool(value));
     if (const auto i = numbered(key, "program.", ""))
@@ -141,12 +108,12 @@ std::string writeSetup(const Setup& s) {
         out += key + " = " + value + "\n";
     };
     auto yesNo = [](bool b) { return std::string(b ? "yes" : "no"); };
-    if (s.midiIn) line("midi-in", quoted(*s.midiIn));
-    if (s.midiOut) line("midi-out", quoted(*s.midiOut));
+    if (s.midiIn) line("midi-in", quotedText(*s.midiIn));
+    if (s.midiOut) line("midi-out", quotedText(*s.midiOut));
     for (int i = 0; i < kSetupStrips; ++i) {
         const std::string strip = "strip." + std::to_string(i + 1);
         if (const auto& t = s.offsetText[static_cast<size_t>(i)])
-            line(strip + ".offset", quoted(*t));
+            line(strip + ".offset", quotedText(*t));
         if (const auto& e = s.enabled[static_cast<size_t>(i)]) line(strip + ".enabled", yesNo(*e));
     }
     if (s.capo) line("capo", std::to_string(*s.capo));
@@ -155,7 +122,7 @@ std::string writeSetup(const Setup& s) {
             line("program." + std::to_string(i + 1), std::to_string(*p));
     if (s.volumeLeft) line("volume.left", std::to_string(*s.volumeLeft));
     if (s.volumeRight) line("volume.right", std::to_string(*s.volumeRight));
-    if (s.folder) line("folder", quoted(*s.folder));
+    if (s.folder) line("folder", quotedText(*s.folder));
     if (s.controllersThrough) line("controllers-through", yesNo(*s.controllersThrough));
     if (s.tuningChangeChannel)
         line("tuning-change-channel", std::to_string(*s.tuningChangeChannel));
