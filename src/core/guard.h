@@ -5,11 +5,15 @@
 #include <exception>
 #include <string>
 
+#include "core/log_listener.h"
+
 namespace corvala {
 
-// Writes one line to standard error, prefixed with the program's name.
+// Writes one line to standard error, prefixed with the program's name, and
+// hands it to the log listener (the window's status line).
 inline void logLine(const std::string& text) {
     std::fprintf(stderr, "corvala: %s\n", text.c_str());
+    notifyLogListener(text);
 }
 
 // Runs f; a thrown exception ends it with one log line naming `what`.

@@ -1,0 +1,14 @@
+#pragma once
+// Every log line also goes to one listener, so the window can show the
+// player what the terminal shows. Never used from a realtime thread.
+#include <functional>
+#include <string>
+
+namespace corvala {
+
+// Any thread but a realtime one. The listener runs on the thread that logged,
+// so it must hand the text over to its own thread itself.
+void setLogListener(std::function<void(const std::string&)> listener);
+void notifyLogListener(const std::string& text);
+
+} // namespace corvala

@@ -1,0 +1,45 @@
+#pragma once
+// The line under the window's panel: what is in use and whether it is
+// connected, a recording's time and name, and the latest problem for a few
+// seconds. A click opens the list of every problem so far, newest first.
+// GUI thread only.
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QTimer>
+
+namespace corvala {
+
+class StatusLine : public QFrame {
+    Q_OBJECT
+  public:
+    static constexpr int kHeight = 22;   // pixels
+    static constexpr int kShowMs = 6000; // how long a problem stays in the line
+    static constexpr int kHistory = 200; // problems kept in the list
+
+    explicit StatusLine(QWidget* parent);
+
+    // What the line shows while no problem is fresh: devices, a recording.
+    void setState(const QString& text);
+    // Shows a problem for kShowMs and keeps it in the history.
+    void showProblem(const QString& text);
+
+    QString text() const { return label_->text(); }
+    bool showingProblem() const { return problemTimer_.isActive(); }
+    // The history list (a popup), newest first.
+    QListWidget* historyList() const { return history_; }
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override;
+
+  private:
+    void showState();
+
+    QLabel* label_;
+    QListWidget* history_;
+    QTimer problemTimer_;
+    QString state_;
+    int problemCount_ = 0;
+};
+
+} // namespace corvala
