@@ -49,17 +49,24 @@ TEST(CommandLine, OnlyItsOwnOptionsAreTaken) {
     const struct {
         std::vector<std::string> args;
         R expected;
+        const char* setupFile;
     } cases[] = {
-        {{"corvala"}, R::Run},
-        {{"corvala", "-platform", "offscreen"}, R::Run},
-        {{"corvala", "--help"}, R::Help},
-        {{"corvala", "-h"}, R::Help},
-        {{"corvala", "--version"}, R::Version},
-        {{"corvala", "--version", "--help"}, R::Help},
-        {{"corvala", "--", "--help"}, R::Run},
+        {{"corvala"}, R::Run, ""},
+        {{"corvala", "-platform", "offscreen"}, R::Run, ""},
+        {{"corvala", "--platform", "offscreen", "gig.setup"}, R::Run, "gig.setup"},
+        {{"corvala", "gig.setup", "-style", "Fusion"}, R::Run, "gig.setup"},
+        {{"corvala", "-reverse", "gig.setup"}, R::Run, "gig.setup"},
+        {{"corvala", "--help"}, R::Help, ""},
+        {{"corvala", "-h"}, R::Help, ""},
+        {{"corvala", "--version"}, R::Version, ""},
+        {{"corvala", "--version", "--help"}, R::Help, ""},
+        {{"corvala", "--", "--help"}, R::Run, "--help"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(readCommandLine(c.args).request, c.expected) << c.args.back();
+    for (const auto& c : cases) {
+        const CommandLine line = readCommandLine(c.args);
+        EXPECT_EQ(line.request, c.expected) << c.args.back();
+        EXPECT_EQ(line.setupFile, c.setupFile) << c.args.back();
+    }
 }
 
 TEST(InstalledFiles, AppStreamDesktopEntryAndManualPageAreValid) {

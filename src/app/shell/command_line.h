@@ -10,6 +10,8 @@ namespace corvala::shell {
 struct CommandLine {
     enum class Request { Run, Help, Version };
     Request request = Request::Run;
+    // A setup file to open after start-up, or empty.
+    std::string setupFile;
 };
 
 CommandLine readCommandLine(const std::vector<std::string>& args);
