@@ -1,5 +1,7 @@
 #include "widgets/controls.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
@@ -52,8 +54,12 @@ void DropDownList::showIndex(int index) {
 
 void DropDownList::focusOutEvent(QFocusEvent* e) {
     QComboBox::focusOutEvent(e);
-    // The drop-down popup takes the focus while open; that is not leaving.
-    if (e->reason() != Qt::PopupFocusReason) emit lostFocus();
+    // The drop-down popup takes the focus while open, in two steps of which
+    // only the first gives the popup reason; neither is leaving the list.
+    if (e->reason() == Qt::PopupFocusReason) return;
+    const QWidget* now = QApplication::focusWidget();
+    if (now && view()->window()->isAncestorOf(now)) return;
+    emit lostFocus();
 }
 
 VSlider::VSlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {
