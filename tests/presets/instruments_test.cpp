@@ -1,8 +1,6 @@
 // Instrument choice in the real window: program changes on the wire, labels.
 #include "support/form_fixture.h"
-
-#include <QAbstractItemView>
-#include <QTest>
+#include "support/mouse.h"
 
 #include "engine/presets/gm_instruments.h"
 
@@ -82,24 +80,13 @@ TEST_F(Instruments, LeavingTheOneChannelListSendsNothing) {
 // A person clicks the channel's number, then the list to open it, then an
 // entry of the list's popup: opening the popup must not count as leaving it.
 TEST_F(Instruments, ChoosingOneChannelsInstrumentWithTheMouse) {
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_NO_FATAL_FAILURE(showActive(form.get()));
     const size_t before = programChanges().size();
     QTest::mouseClick(control<Label>("Label4(2)"), Qt::LeftButton);
     DropDownList* combo4 = list("Combo4");
     ASSERT_TRUE(combo4->isVisible());
-    QTest::mouseClick(combo4, Qt::LeftButton);
-    QAbstractItemView* popup = combo4->view();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }));
-    EXPECT_TRUE(combo4->isVisible());
-    // The popup ignores a release that follows its opening click too closely.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    const QModelIndex entry = popup->model()->index(27, 0);
-    const QRect r = popup->visualRect(entry);
-    ASSERT_TRUE(popup->viewport()->rect().contains(r.center()));
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, r.center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !combo4->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(chooseWithMouse(combo4, 27));
+    EXPECT_FALSE(combo4->isVisible());
     const auto all = programChanges();
     EXPECT_EQ(std::vector<Bytes>(all.begin() + static_cast<long>(before), all.end()),
               (std::vector<Bytes>{{0xC2, 27}}));
