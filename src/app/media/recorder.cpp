@@ -50,8 +50,10 @@ void Recorder::stop() {
     rec_.RecordFlag = 0;
     ports_.stopInput();
     saveRecording();
-    // Only the output comes back; the input waits for a device choice or Return.
+    // Both ports come back, the input as Return reopens it, so the guitar
+    // plays on.
     out_.setAction(1);
+    ports_.startInput();
 }
 
 void Recorder::start() {
