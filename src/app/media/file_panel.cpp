@@ -61,15 +61,17 @@ void FilePanel::cancelSaveAs() {
 void FilePanel::acceptOpen() {
     // Each step runs whatever happened to the one before it.
     guarded("copying the chosen name", [&] { c_.Text3->setText(c_.Text5->text()); });
-    guarded("closing the file panel", [&] {
-        close({c_.Drive1, c_.Dir1, c_.File1, c_.Command10, c_.Command11, c_.Text5});
-    });
+    guarded("closing the file panel", [&] { closeOpen(); });
     guarded("playing the chosen file",
             [&] { player_.PlayFile((folderPath_ + c_.Text3->text()).toStdString()); });
 }
 
 void FilePanel::cancelOpen() {
     c_.Text4->setText(c_.Text3->text());
+    closeOpen();
+}
+
+void FilePanel::closeOpen() {
     close({c_.Drive1, c_.Dir1, c_.File1, c_.Command10, c_.Command11, c_.Text5});
 }
 

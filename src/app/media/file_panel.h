@@ -42,6 +42,8 @@ class FilePanel {
     void cancelSaveAs();
     void acceptOpen();
     void cancelOpen();
+    // Lowers and hides the lists, the Open pieces and Check2, and unticks it.
+    void closeOpen();
     void togglePattern();
     void driveChosen();
     void folderChosen();
