@@ -18,8 +18,15 @@ void FilePanel::setFolderPathFromFileList() {
     folderPath_ = QString::fromStdString(folderPath(c_.File1->path().toStdString()));
 }
 
-// Raises the seven controls, then makes Check2 visible, then the other six.
+void FilePanel::refreshLists() {
+    c_.Dir1->refresh();
+    c_.File1->refresh();
+}
+
+// Raises the seven controls, then makes Check2 visible, then the other six;
+// the lists show the folder as it is now, not as it was when entered.
 void FilePanel::show(std::initializer_list<QWidget*> six) {
+    refreshLists();
     for (QWidget* w : six)
         w->raise();
     c_.Check2->raise();

@@ -36,6 +36,9 @@ class FilePanel {
     void setFolderPathFromFileList();
     const QString& FolderPath() const { return folderPath_; }
 
+    // Lists the folder and its files again, as they are now.
+    void refreshLists();
+
     void showSaveAs();
     void showOpen();
     void acceptSaveAs();

@@ -50,6 +50,7 @@ void Recorder::stop() {
     rec_.RecordFlag = 0;
     ports_.stopInput();
     saveRecording();
+    panel_.refreshLists();
     // Both ports come back, the input as Return reopens it, so the guitar
     // plays on.
     out_.setAction(1);
