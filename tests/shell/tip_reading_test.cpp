@@ -120,7 +120,7 @@ TEST(TipReading, StoredOffsetThatIsNoWholeNumberCountsAsOne) {
 }
 
 // The tips file that ships with the program: plain ASCII, CR LF line ends,
-// no leading blanks, at most 198 characters a tip (what the tip window holds),
+// no leading blanks, at most 198 characters a tip (so it fits the tip box),
 // and every line reached in turn before the cycle restarts.
 TEST(TipReading, ShippedTipsFileShowsEveryLine) {
     std::ifstream in(CORVALA_SOURCE_DIR "/assets/tips.txt", std::ios::binary);
