@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "widgets/window_palette.h"
+
 namespace corvala::shell {
 
 void TextBox::mousePressEvent(QMouseEvent* e) {
@@ -29,13 +31,17 @@ void Label::mousePressEvent(QMouseEvent* e) {
 }
 
 CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
+    // Filled in its Window colour all over, caption included; a button's
+    // role would fill it in the Button colour.
+    setBackgroundRole(QPalette::Window);
     connect(this, &QCheckBox::toggled, this, &CheckBox::click);
 }
 
 void Button::setBackColor(const QColor& c) {
-    setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid #404040; }"
+    setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2;"
+                                 " border: 1px solid #404040; }"
                                  "QPushButton:pressed { border: 2px inset #404040; }")
-                      .arg(c.name()));
+                      .arg(c.name(), kWindowText.name()));
 }
 
 DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {

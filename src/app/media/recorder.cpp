@@ -3,6 +3,7 @@
 #include <QPalette>
 
 #include "core/guard.h"
+#include "widgets/window_palette.h"
 
 namespace corvala::media {
 
@@ -18,8 +19,10 @@ void setLabelBack(shell::Label* label, const QColor& c) {
     label->setAutoFillBackground(true);
 }
 
+// The name keeps its text colour while the box is locked, so it stays readable.
 void setTextBack(shell::TextBox* box, const QColor& c) {
-    box->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; }").arg(c.name()));
+    box->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; color: %2; }")
+                           .arg(c.name(), shell::kWindowText.name()));
 }
 
 } // namespace
