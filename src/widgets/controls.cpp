@@ -1,5 +1,7 @@
 #include "widgets/controls.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
@@ -7,6 +9,8 @@
 #include <QPainter>
 
 #include <algorithm>
+
+#include "widgets/window_palette.h"
 
 namespace corvala::shell {
 
@@ -27,13 +31,17 @@ void Label::mousePressEvent(QMouseEvent* e) {
 }
 
 CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
+    // Filled in its Window colour all over, caption included; a button's
+    // role would fill it in the Button colour.
+    setBackgroundRole(QPalette::Window);
     connect(this, &QCheckBox::toggled, this, &CheckBox::click);
 }
 
 void Button::setBackColor(const QColor& c) {
-    setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid #404040; }"
+    setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2;"
+                                 " border: 1px solid #404040; }"
                                  "QPushButton:pressed { border: 2px inset #404040; }")
-                      .arg(c.name()));
+                      .arg(c.name(), kWindowText.name()));
 }
 
 DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {
@@ -52,8 +60,12 @@ void DropDownList::showIndex(int index) {
 
 void DropDownList::focusOutEvent(QFocusEvent* e) {
     QComboBox::focusOutEvent(e);
-    // The drop-down popup takes the focus while open; that is not leaving.
-    if (e->reason() != Qt::PopupFocusReason) emit lostFocus();
+    // The drop-down popup takes the focus while open, in two steps of which
+    // only the first gives the popup reason; neither is leaving the list.
+    if (e->reason() == Qt::PopupFocusReason) return;
+    const QWidget* now = QApplication::focusWidget();
+    if (now && view()->window()->isAncestorOf(now)) return;
+    emit lostFocus();
 }
 
 VSlider::VSlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {

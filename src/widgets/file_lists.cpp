@@ -55,12 +55,12 @@ bool DirList::setPath(const QString& folder) {
         return false;
     }
     path_ = clean;
-    fill();
+    refresh();
     emit change();
     return true;
 }
 
-void DirList::fill() {
+void DirList::refresh() {
     clear();
     // The path from the root down to the current folder, each one step deeper.
     QStringList chain;

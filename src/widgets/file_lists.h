@@ -27,11 +27,12 @@ class DirList : public QListWidget {
     // Enters folder and raises change. An unreadable folder leaves the list
     // where it was, logs one line and returns false.
     bool setPath(const QString& folder);
+    // Lists the current folder's subfolders again, without raising change.
+    void refresh();
   signals:
     void change();
 
   private:
-    void fill();
     QString path_;
 };
 

@@ -1,6 +1,7 @@
 // Device lists and output volume in the real window, over the built-in
 // synthesizer (rendered offline) and in-memory devices.
 #include "support/form_fixture.h"
+#include "support/mouse.h"
 
 #include "engine/live/synth/synth_backend.h"
 
@@ -51,7 +52,7 @@ TEST_F(Ports, StartUpOpensTheSynthesizerWithItsVolume) {
     EXPECT_EQ(form->MIDIOutput1.DeviceID(), 0);
     EXPECT_GE(form->MIDIOutput1.State(), 1);
     EXPECT_TRUE(left()->isEnabled());
-    EXPECT_EQ(form->MIDIOutput1.VolumeLeft(), 65534); // 65535 -> slider 32767 -> written back
+    EXPECT_EQ(form->MIDIOutput1.VolumeLeft(), 65535); // loading the slider writes nothing back
     EXPECT_EQ(left()->value(), 32767);
     EXPECT_EQ(right()->value(), 32767);
 }
@@ -89,6 +90,7 @@ TEST_F(Ports, SlidersScaleTheVolumeByTwo) {
     form->MIDIOutput1.setVolumeRight(401);
     outputs()->setListIndex(1);
     EXPECT_EQ(right()->value(), 200);
+    EXPECT_EQ(form->MIDIOutput1.VolumeRight(), 401);
     right()->setValue(201);
     EXPECT_EQ(form->MIDIOutput1.VolumeRight(), 402);
 }
@@ -99,6 +101,26 @@ TEST_F(Ports, OnlyTheLeftSliderDismissesTheFilePanel) {
     EXPECT_TRUE(control<QWidget>("File1")->isVisibleTo(form.get()));
     left()->setValue(5);
     EXPECT_FALSE(control<QWidget>("File1")->isVisibleTo(form.get()));
+}
+
+// Choosing an output with the mouse while the Save As panel is open leaves the
+// panel open: only a person moving the left slider dismisses it.
+TEST_F(Ports, ChoosingAnOutputKeepsTheFilePanelAndTheVolume) {
+    ASSERT_NO_FATAL_FAILURE(showActive(form.get()));
+    QTest::mouseClick(control<QWidget>("Text3"), Qt::LeftButton);
+    QWidget* files = control<QWidget>("File1");
+    ASSERT_TRUE(files->isVisible());
+    form->MIDIOutput1.setVolumeLeft(401);
+    for (int entry : {2, 1}) {
+        ASSERT_NO_FATAL_FAILURE(chooseWithMouse(outputs(), entry));
+        EXPECT_EQ(form->MIDIOutput1.DeviceID(), entry - 1);
+        EXPECT_TRUE(files->isVisible()) << "after choosing entry " << entry;
+    }
+    EXPECT_EQ(left()->value(), 200);
+    EXPECT_EQ(form->MIDIOutput1.VolumeLeft(), 401);
+    QTest::keyClick(left(), Qt::Key_Up);
+    EXPECT_EQ(form->MIDIOutput1.VolumeLeft(), 402);
+    EXPECT_FALSE(files->isVisible());
 }
 
 TEST_F(Ports, ChoosingAnInputClosesThePreviousOne) {

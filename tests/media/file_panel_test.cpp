@@ -2,6 +2,7 @@
 // controls each step shows or hides, the name-box copies, the pattern box, the
 // file click and FolderPath.
 #include "support/form_fixture.h"
+#include "support/mouse.h"
 
 #include <QAction>
 #include <QDir>
@@ -152,7 +153,9 @@ TEST_F(Panel, EachFlowLeavesTheControlsItShouldVisible) {
 }
 
 TEST_F(Panel, OkAndCancelCopyTheNameBoxes) {
-    text("Text3")->setText("take.mid");
+    QTest::keyClick(text("Text3"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(text("Text3"), "take.mid");
+    ASSERT_EQ(text("Text3")->text(), "take.mid");
     showSaveAs();
     text("Text4")->setText("new.mid");
     click("Command4");
@@ -203,6 +206,42 @@ TEST_F(Panel, PatternBoxListsAllFilesUntilThePanelCloses) {
         click(close);
         EXPECT_EQ(files()->pattern(), "*.mid") << close;
     }
+}
+
+// Files and folders made or removed behind the window's back show when the
+// panel opens, in either mode, and a saved take shows in an open panel.
+TEST_F(Panel, ListsShowTheFolderAsItIsNow) {
+    ASSERT_NO_FATAL_FAILURE(showActive(form.get()));
+    const QDir d(folder.path());
+    ASSERT_TRUE(QFile::rename(d.filePath("a.mid"), d.filePath("c.mid")));
+    ASSERT_TRUE(d.mkdir("new"));
+    auto folders = [&] {
+        QStringList out;
+        for (int i = 0; i < dir()->count(); ++i)
+            out << dir()->item(i)->text().trimmed();
+        return out;
+    };
+    QTest::mouseClick(text("Text3"), Qt::LeftButton); // Save As
+    ASSERT_TRUE(files()->isVisible());
+    EXPECT_EQ(listed(), (QStringList{"b.mid", "c.mid"}));
+    EXPECT_TRUE(folders().contains("new"));
+    QTest::mouseClick(control<Button>("Command5"), Qt::LeftButton);
+
+    ASSERT_TRUE(QFile::remove(d.filePath("b.mid")));
+    QTest::mouseClick(control<Button>("Command6"), Qt::LeftButton);    // player mode
+    QTest::mouseClick(control<Button>("Command3(2)"), Qt::LeftButton); // Open
+    ASSERT_TRUE(files()->isVisible());
+    EXPECT_EQ(listed(), QStringList{"c.mid"});
+    QTest::mouseClick(control<Button>("Command7"), Qt::LeftButton); // Return
+
+    QTest::mouseClick(text("Text3"), Qt::LeftButton);
+    QTest::keyClick(text("Text3"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(text("Text3"), "take.mid");
+    ASSERT_EQ(text("Text3")->text(), "take.mid");
+    QTest::mouseClick(control<Button>("Command1"), Qt::LeftButton); // record
+    ASSERT_TRUE(files()->isVisible());
+    QTest::mouseClick(control<Button>("Command1"), Qt::LeftButton); // stop
+    EXPECT_EQ(listed(), (QStringList{"c.mid", "take.mid"}));
 }
 
 TEST_F(Panel, FileClickFillsBothNameBoxes) {

@@ -1,5 +1,6 @@
 // Player mode and the track sender over in-memory devices and the real window.
 #include "support/form_fixture.h"
+#include "support/mouse.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -174,6 +175,23 @@ TEST_F(Player, ReturnBringsTheLivePathBack) {
         play({{144, 60, 100}, {144, 60, 0}});
         EXPECT_EQ(notes().size(), before + 2) << playedFirst;
     }
+}
+
+// Return closes an Open panel left on screen: its pieces would cover MIDI Out
+// and its OK would play through the live output with no Stop to end it.
+TEST_F(Player, ReturnClosesTheOpenPanel) {
+    ASSERT_NO_FATAL_FAILURE(showActive(form.get()));
+    QTest::mouseClick(control<Button>("Command6"), Qt::LeftButton);
+    QTest::mouseClick(control<Button>("Command3(2)"), Qt::LeftButton);
+    const QStringList pieces{"Drive1",    "Dir1",      "File1", "Text5",
+                             "Command10", "Command11", "Check2"};
+    for (const QString& name : pieces)
+        ASSERT_TRUE(control<QWidget>(name)->isVisible()) << name.toStdString();
+    QTest::mouseClick(control<Button>("Command7"), Qt::LeftButton);
+    for (const QString& name : pieces)
+        EXPECT_FALSE(control<QWidget>(name)->isVisible()) << name.toStdString();
+    expectLive(true);
+    EXPECT_FALSE(player().playing());
 }
 
 TEST_F(Player, PlayOfAMissingFileStillLeavesTheLivePath) {

@@ -200,22 +200,22 @@ TEST_F(Recording, PerformanceIsWrittenRetunedWithItsArrivalTimesAndPlays) {
     EXPECT_GT(loudest, 300);      // not silence
 }
 
-TEST_F(Recording, StopClosesTheInputAndReopensOnlyTheOutput) {
+TEST_F(Recording, AfterStopTheGuitarPlaysOn) {
     press();
     press(); // no input in between: the clock never starts, the track stays empty
     EXPECT_FALSE(form->recording.RecordStarted);
-    EXPECT_EQ(form->MIDIInput1.State(), 0);
-    EXPECT_FALSE(memory->inputOpen("Guitar"));
+    EXPECT_EQ(form->MIDIInput1.State(), 2);
+    EXPECT_TRUE(memory->inputOpen("Guitar"));
     EXPECT_GE(form->MIDIOutput1.State(), 1);
     EXPECT_EQ(form->MIDIOutput1.DeviceID(), 0);
     expectTrack(file("Untitled.mid"), {});
 
-    // The live path stays silent until an input is chosen again.
-    EXPECT_FALSE(memory->inject("Guitar", {144, 60, 100}));
-    control<corvala::shell::DropDownList>("Combo2")->setListIndex(0);
+    // A note played after the stop reaches the output through the input.
     const size_t before = notes().size();
-    play({{144, 60, 100}});
-    EXPECT_EQ(notes().size(), before + 1);
+    play({{144, 60, 100}, {144, 60, 0}});
+    const auto all = notes();
+    EXPECT_EQ(std::vector<Bytes>(all.begin() + static_cast<long>(before), all.end()),
+              (std::vector<Bytes>{{144, 60, 100}, {144, 60, 0}}));
 }
 
 TEST_F(Recording, AnEmptyNameStartsNothing) {
@@ -279,8 +279,7 @@ TEST_F(Recording, AFailedSaveStillEndsTheRecordingWithBothPortsClosed) {
 }
 
 TEST_F(Recording, AFailedStartKeepsWhatWasDoneAndStillSetsTheSwitch) {
-    press();
-    press(); // the stop leaves the input closed
+    form->ports().closeInput();
     memory->removeInput("Guitar");
     form->MIDIInput1.setRecorderSwitch(false);
     press(); // the input cannot be opened again

@@ -1,5 +1,6 @@
 // Instrument choice in the real window: program changes on the wire, labels.
 #include "support/form_fixture.h"
+#include "support/mouse.h"
 
 #include "engine/presets/gm_instruments.h"
 
@@ -74,6 +75,30 @@ TEST_F(Instruments, LeavingTheOneChannelListSendsNothing) {
     EXPECT_FALSE(list("Combo4")->isVisible());
     EXPECT_EQ(programChanges().size(), before);
     EXPECT_EQ(labels(), QStringList(16, "25"));
+}
+
+// A person clicks the channel's number, then the list to open it, then an
+// entry of the list's popup: opening the popup must not count as leaving it.
+TEST_F(Instruments, ChoosingOneChannelsInstrumentWithTheMouse) {
+    ASSERT_NO_FATAL_FAILURE(showActive(form.get()));
+    const size_t before = programChanges().size();
+    QTest::mouseClick(control<Label>("Label4(2)"), Qt::LeftButton);
+    DropDownList* combo4 = list("Combo4");
+    ASSERT_TRUE(combo4->isVisible());
+    ASSERT_NO_FATAL_FAILURE(chooseWithMouse(combo4, 27));
+    EXPECT_FALSE(combo4->isVisible());
+    const auto all = programChanges();
+    EXPECT_EQ(std::vector<Bytes>(all.begin() + static_cast<long>(before), all.end()),
+              (std::vector<Bytes>{{0xC2, 27}}));
+    EXPECT_EQ(labels()[2], "27");
+
+    // Clicking elsewhere after opening the list closes it with no choice.
+    QTest::mouseClick(control<Label>("Label4(5)"), Qt::LeftButton);
+    ASSERT_TRUE(combo4->isVisible());
+    QTest::mouseClick(control<corvala::shell::TextBox>("Text1(0)"), Qt::LeftButton);
+    EXPECT_FALSE(combo4->isVisible());
+    EXPECT_EQ(programChanges().size(), all.size());
+    EXPECT_EQ(labels()[5], "25");
 }
 
 TEST_F(Instruments, ProgramZeroShowsZero) {

@@ -120,7 +120,8 @@ TEST(TipReading, StoredOffsetThatIsNoWholeNumberCountsAsOne) {
 }
 
 // The tips file that ships with the program: plain ASCII, CR LF line ends,
-// no leading blanks, and every line reached in turn before the cycle restarts.
+// no leading blanks, at most 198 characters a tip (so it fits the tip box),
+// and every line reached in turn before the cycle restarts.
 TEST(TipReading, ShippedTipsFileShowsEveryLine) {
     std::ifstream in(CORVALA_SOURCE_DIR "/assets/tips.txt", std::ios::binary);
     ASSERT_TRUE(in);
@@ -132,6 +133,7 @@ TEST(TipReading, ShippedTipsFileShowsEveryLine) {
         SCOPED_TRACE(tip.text);
         ASSERT_FALSE(tip.text.empty());
         EXPECT_NE(tip.text.front(), ' ');
+        EXPECT_LE(tip.text.size(), 198u);
         for (const char c : tip.text)
             EXPECT_TRUE(c >= 32 && c < 127) << int(c);
         EXPECT_EQ(bytes.compare(static_cast<std::size_t>(offset - 1), tip.text.size() + 2,

@@ -1,6 +1,19 @@
 #include "app/live/port_control.h"
 
+#include <QSignalBlocker>
+
 namespace corvala::live {
+
+namespace {
+
+// Loads a slider without running its change handler, which would hide the
+// file panel and write back the volume rounded down to an even number.
+void loadSlider(shell::VSlider* slider, int value) {
+    const QSignalBlocker quiet(slider);
+    slider->setValue(value);
+}
+
+} // namespace
 
 PortControl::PortControl(MidiInputPort& in, MidiOutputPort& out, const PortControls& c,
                          std::function<void()> hideFilePanel)
@@ -61,16 +74,16 @@ void PortControl::chooseOutput() {
         out_.setAction(2);
         c_.VSlider1->setEnabled(false);
         c_.VSlider2->setEnabled(false);
-        c_.VSlider1->setValue(0);
-        c_.VSlider2->setValue(0);
+        loadSlider(c_.VSlider1, 0);
+        loadSlider(c_.VSlider2, 0);
     }
     out_.setDeviceID(c_.Combo1->listIndex() - 1);
     out_.setAction(1);
     if (out_.VolumeSupport() != 0 && out_.VolumeAvailable()) {
         c_.VSlider1->setEnabled(true);
         c_.VSlider2->setEnabled(true);
-        c_.VSlider1->setValue(out_.VolumeLeft() / 2);
-        c_.VSlider2->setValue(out_.VolumeRight() / 2);
+        loadSlider(c_.VSlider1, out_.VolumeLeft() / 2);
+        loadSlider(c_.VSlider2, out_.VolumeRight() / 2);
     }
     if (outputOpened_) outputOpened_();
 }

@@ -18,8 +18,15 @@ void FilePanel::setFolderPathFromFileList() {
     folderPath_ = QString::fromStdString(folderPath(c_.File1->path().toStdString()));
 }
 
-// Raises the seven controls, then makes Check2 visible, then the other six.
+void FilePanel::refreshLists() {
+    c_.Dir1->refresh();
+    c_.File1->refresh();
+}
+
+// Raises the seven controls, then makes Check2 visible, then the other six;
+// the lists show the folder as it is now, not as it was when entered.
 void FilePanel::show(std::initializer_list<QWidget*> six) {
+    refreshLists();
     for (QWidget* w : six)
         w->raise();
     c_.Check2->raise();
@@ -61,15 +68,17 @@ void FilePanel::cancelSaveAs() {
 void FilePanel::acceptOpen() {
     // Each step runs whatever happened to the one before it.
     guarded("copying the chosen name", [&] { c_.Text3->setText(c_.Text5->text()); });
-    guarded("closing the file panel", [&] {
-        close({c_.Drive1, c_.Dir1, c_.File1, c_.Command10, c_.Command11, c_.Text5});
-    });
+    guarded("closing the file panel", [&] { closeOpen(); });
     guarded("playing the chosen file",
             [&] { player_.PlayFile((folderPath_ + c_.Text3->text()).toStdString()); });
 }
 
 void FilePanel::cancelOpen() {
     c_.Text4->setText(c_.Text3->text());
+    closeOpen();
+}
+
+void FilePanel::closeOpen() {
     close({c_.Drive1, c_.Dir1, c_.File1, c_.Command10, c_.Command11, c_.Text5});
 }
 

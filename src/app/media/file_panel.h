@@ -36,12 +36,17 @@ class FilePanel {
     void setFolderPathFromFileList();
     const QString& FolderPath() const { return folderPath_; }
 
+    // Lists the folder and its files again, as they are now.
+    void refreshLists();
+
     void showSaveAs();
     void showOpen();
     void acceptSaveAs();
     void cancelSaveAs();
     void acceptOpen();
     void cancelOpen();
+    // Lowers and hides the lists, the Open pieces and Check2, and unticks it.
+    void closeOpen();
     void togglePattern();
     void driveChosen();
     void folderChosen();

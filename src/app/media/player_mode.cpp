@@ -7,7 +7,7 @@
 namespace corvala::media {
 
 PlayerMode::PlayerMode(const PlayerControls& c, live::MidiInputPort& in, live::MidiOutputPort& out,
-                       live::PortControl& ports, const FilePanel& panel, SoundPlayer& player,
+                       live::PortControl& ports, FilePanel& panel, SoundPlayer& player,
                        MidiFile& file)
     : c_(c), in_(in), out_(out), ports_(ports), panel_(panel), player_(player), file_(file) {}
 
@@ -48,6 +48,9 @@ void PlayerMode::returnToLive() {
     stopAndRelease();
     guarded("enabling the live controls", [this] { c_.Picture5->setEnabled(true); });
     guarded("hiding the player frame", [this] { c_.Frame7->setVisible(false); });
+    // An Open panel left on screen would cover MIDI Out and play through the
+    // live output.
+    guarded("closing the Open panel", [this] { panel_.closeOpen(); });
     guarded("reopening the input", [this] { ports_.chooseInput(); });
     guarded("reopening the output", [this] { ports_.chooseOutput(); });
 }

@@ -24,8 +24,7 @@ struct PlayerControls {
 class PlayerMode {
   public:
     PlayerMode(const PlayerControls& c, live::MidiInputPort& in, live::MidiOutputPort& out,
-               live::PortControl& ports, const FilePanel& panel, SoundPlayer& player,
-               MidiFile& file);
+               live::PortControl& ports, FilePanel& panel, SoundPlayer& player, MidiFile& file);
 
     // Main-window Play: a failing step ends it and throws.
     void play();
@@ -33,8 +32,8 @@ class PlayerMode {
     void playFromPanel();
     // Stop: silences the sound player; each failing step is skipped.
     void stop();
-    // Return: back to live mode, both ports reopened from the device lists;
-    // each failing step is skipped.
+    // Return: back to live mode with the Open panel closed, both ports
+    // reopened from the device lists; each failing step is skipped.
     void returnToLive();
 
     // Sends every non-meta event of the track through the output's timed
@@ -53,7 +52,7 @@ class PlayerMode {
     live::MidiInputPort& in_;
     live::MidiOutputPort& out_;
     live::PortControl& ports_;
-    const FilePanel& panel_;
+    FilePanel& panel_;
     SoundPlayer& player_;
     MidiFile& file_;
     double sendTime_ = 0;

@@ -3,6 +3,7 @@
 #include <QPalette>
 
 #include "core/guard.h"
+#include "widgets/window_palette.h"
 
 namespace corvala::media {
 
@@ -18,8 +19,10 @@ void setLabelBack(shell::Label* label, const QColor& c) {
     label->setAutoFillBackground(true);
 }
 
+// The name keeps its text colour while the box is locked, so it stays readable.
 void setTextBack(shell::TextBox* box, const QColor& c) {
-    box->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; }").arg(c.name()));
+    box->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; color: %2; }")
+                           .arg(c.name(), shell::kWindowText.name()));
 }
 
 } // namespace
@@ -50,8 +53,11 @@ void Recorder::stop() {
     rec_.RecordFlag = 0;
     ports_.stopInput();
     saveRecording();
-    // Only the output comes back; the input waits for a device choice or Return.
+    panel_.refreshLists();
+    // Both ports come back, the input as Return reopens it, so the guitar
+    // plays on.
     out_.setAction(1);
+    ports_.startInput();
 }
 
 void Recorder::start() {

@@ -4,6 +4,7 @@
 
 #include "widgets/controls.h"
 #include "widgets/file_lists.h"
+#include "widgets/window_palette.h"
 
 namespace corvala::shell {
 
@@ -105,15 +106,19 @@ void applyColours(const ControlRow& row, QWidget* w) {
         static_cast<Button*>(w)->setBackColor(color(row.back));
         return;
     }
-    if (row.kind == Kind::DropDownList || row.kind == Kind::TextBox) {
-        QStringList rules;
-        if (row.fore.isSet()) rules << QStringLiteral("color: %1;").arg(color(row.fore).name());
-        if (row.back.isSet())
-            rules << QStringLiteral("background-color: %1;").arg(color(row.back).name());
-        if (!rules.isEmpty())
-            w->setStyleSheet(QStringLiteral("%1 { %2 }")
-                                 .arg(QLatin1String(w->metaObject()->superClass()->className()),
-                                      rules.join(' ')));
+    if (row.kind == Kind::DropDownList || (row.kind == Kind::TextBox && row.back.isSet())) {
+        // A style sheet sets every colour it relies on: the text, also when
+        // disabled, and for a list its popup, entries and highlighted entry.
+        const QString fore = row.fore.isSet() ? color(row.fore).name() : kWindowText.name();
+        const QString back = row.back.isSet() ? color(row.back).name() : QStringLiteral("#ffffff");
+        const QString self = QLatin1String(w->metaObject()->superClass()->className());
+        QString sheet =
+            QStringLiteral("%1 { color: %2; background-color: %3; }").arg(self, fore, back);
+        if (row.kind == Kind::DropDownList)
+            sheet += QStringLiteral(" %1 QAbstractItemView { color: %2; background-color: %3;"
+                                    " selection-color: %3; selection-background-color: %2; }")
+                         .arg(self, fore, back);
+        w->setStyleSheet(sheet);
         return;
     }
     QPalette pal = w->palette();
@@ -154,8 +159,9 @@ void applyKind(const ControlRow& row, QWidget* w, int index) {
         const QString border =
             (row.flags & NoBorder) ? QStringLiteral("none") : QStringLiteral("1px solid #808080");
         QString sheet =
-            QStringLiteral("QGroupBox { background-color: %1; border: %2; margin-top: 0; }")
-                .arg(color(row.back).name(), border);
+            QStringLiteral(
+                "QGroupBox { background-color: %1; color: %2; border: %3; margin-top: 0; }")
+                .arg(color(row.back).name(), kWindowText.name(), border);
         if (row.kind == Kind::Frame)
             sheet += QStringLiteral(" QGroupBox::title { subcontrol-origin: padding; left: 6px; }");
         w->setStyleSheet(sheet);
@@ -184,7 +190,10 @@ QHash<QString, QWidget*> buildControlTree(QWidget* client) {
             const int shift = i > 0 ? g.step * i : 0;
             w->setGeometry(px(row.place.left + shift), px(row.place.top), px(row.place.width),
                            px(row.place.height));
-            if (row.font != Font::Window) w->setFont(layoutFont(row.font));
+            // A frame with a style sheet passes neither its font nor its
+            // palette on to the controls inside it.
+            w->setFont(layoutFont(row.font));
+            if (!parent->styleSheet().isEmpty()) w->setPalette(windowPalette());
             applyText(row, w, i);
             applyAlignment(row, w);
             applyColours(row, w);

@@ -11,6 +11,7 @@
 #include "engine/media/file_player.h"
 #include "widgets/controls.h"
 #include "widgets/pictures.h"
+#include "widgets/window_palette.h"
 
 namespace corvala::shell {
 
@@ -34,6 +35,9 @@ Form1::Form1(live::DeviceCatalog& catalog, TipPlaces places)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(layoutFont(Font::Window));
+    // The window's colours do not follow the desktop theme: its controls
+    // carry colours of their own that the theme's text colours could hide.
+    setPalette(windowPalette());
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
