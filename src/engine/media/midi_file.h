@@ -12,8 +12,9 @@
 //
 // Message, Data1, Data2 and DeltaTime are one current-event buffer: writing
 // them prepares an append, writing EventIndex fills them from the selected
-// track. A loaded meta event reads as Message 255 (kSmfMeta) with its type in
-// Data1; a SysEx event as Message 240 or 247 with Data1 and Data2 0.
+// track. A loaded meta event reads as Message kSmfMeta (255) with its type in
+// Data1; a SysEx event as kSmfSysEx or kSmfSysExEscape (240, 247) with Data1
+// and Data2 0.
 //
 // The operations, by name and by their Action code (the numeric contract
 // setAction keeps):
