@@ -38,6 +38,7 @@
 #include "app/shell/form1.h"
 #include "bench_support.h"
 #include "core/error.h"
+#include "core/midi.h"
 #include "engine/live/device_catalog.h"
 #include "engine/live/rtmidi/rtmidi_backend.h"
 #include "engine/media/file_player.h"
@@ -92,11 +93,12 @@ media::SmfFile denseFile(double seconds) {
         const uint8_t base = static_cast<uint8_t>(40 + 5 * ch);
         for (uint32_t i = 0; i < sixteenths; ++i) {
             const auto note = static_cast<uint8_t>(base + i % 12);
-            track.events.push_back(channelEvent(0, static_cast<uint8_t>(0x90 | ch), note, 90));
             track.events.push_back(
-                channelEvent(kTicksPer16th / 2, static_cast<uint8_t>(0xD0 | ch), 60, 0));
-            track.events.push_back(
-                channelEvent(kTicksPer16th / 2, static_cast<uint8_t>(0x80 | ch), note, 0));
+                channelEvent(0, static_cast<uint8_t>(midi::kNoteOn | ch), note, 90));
+            track.events.push_back(channelEvent(
+                kTicksPer16th / 2, static_cast<uint8_t>(midi::kChannelPressure | ch), 60, 0));
+            track.events.push_back(channelEvent(
+                kTicksPer16th / 2, static_cast<uint8_t>(midi::kNoteOff | ch), note, 0));
         }
         file.tracks.push_back(std::move(track));
     }
@@ -198,20 +200,13 @@ void benchRecordingSave(const fs::path& folder) {
     constexpr int kEvents = 100000;
     media::MidiFile recording;
     recording.setTrack(1);
-    recording.setAction(9);
+    recording.beginTrack();
     const auto before = std::chrono::steady_clock::now();
-    for (int i = 0; i < kEvents; ++i) {
-        const int ch = i % 6;
-        recording.setMessage(static_cast<int16_t>(0x90 + ch));
-        recording.setData1(static_cast<int16_t>(40 + i % 40));
-        recording.setData2(static_cast<int16_t>(i % 2 == 0 ? 100 : 0));
-        recording.setDeltaTime(i % 5);
-        recording.setAction(6);
-    }
+    for (int i = 0; i < kEvents; ++i)
+        recording.append(midi::Message::noteOn(i % 6, 40 + i % 40, i % 2 == 0 ? 100 : 0), i % 5);
     const std::string path = (folder / "recording.mid").string();
     recording.setFilePath(path);
-    for (int16_t code : {11, 5, 2, 0})
-        recording.setAction(code);
+    recording.save();
     const double saveMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before)
             .count();
@@ -220,7 +215,7 @@ void benchRecordingSave(const fs::path& folder) {
     size_t readBack = 0;
     for (const media::SmfTrack& track : back.tracks)
         for (const media::SmfEvent& e : track.events)
-            if (e.status >= 0x80 && e.status < 0xF0) ++readBack;
+            if (midi::isChannelStatus(e.status)) ++readBack;
     row("recording: events appended / read back",
         std::to_string(kEvents) + " / " + std::to_string(readBack));
     row("recording: append and save (ms)", fixed(saveMs, 1));
@@ -243,14 +238,14 @@ std::vector<PlannedMessage> notePlan(jack_nframes_t rate) {
             static_cast<jack_nframes_t>(i) * spacing + (random >> 16) % spacing;
         plan.push_back(
             {at,
-             {static_cast<uint8_t>(0x90 | (i % 6)), static_cast<uint8_t>(40 + (i * 7) % 40),
-              static_cast<uint8_t>(1 + (i / 6) % 127)}});
+             {static_cast<uint8_t>(midi::kNoteOn | (i % 6)),
+              static_cast<uint8_t>(40 + (i * 7) % 40), static_cast<uint8_t>(1 + (i / 6) % 127)}});
     }
     return plan;
 }
 
 int noteKey(uint8_t status, uint8_t velocity) {
-    return (status & 0x0F) * 128 + velocity;
+    return midi::channelOf(status) * midi::kNotes + velocity;
 }
 
 struct RecordedNote {
@@ -268,7 +263,7 @@ std::vector<RecordedNote> recordedNotes(const std::string& path) {
     uint64_t tick = 0;
     for (const media::SmfEvent& e : file.tracks[1].events) {
         tick += e.delta;
-        if ((e.status & 0xF0) == 0x90 && e.data2 > 0)
+        if (midi::Message{e.status, e.data1, e.data2}.startsNote())
             notes.push_back({noteKey(e.status, e.data2), tempo.toMs(tick)});
     }
     return notes;

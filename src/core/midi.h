@@ -16,6 +16,7 @@ inline constexpr int kChannelPressure = 0xD0;
 inline constexpr int kPitchBend = 0xE0;
 // System messages.
 inline constexpr int kSysEx = 0xF0;
+inline constexpr int kSongPosition = 0xF2;
 inline constexpr int kSysExEnd = 0xF7;
 inline constexpr int kTimingClock = 0xF8;
 inline constexpr int kTick = 0xF9;
@@ -23,11 +24,14 @@ inline constexpr int kActiveSensing = 0xFE;
 inline constexpr int kReset = 0xFF; // in a MIDI file: a meta event
 
 // Controllers.
+inline constexpr int kChannelVolume = 7;
 inline constexpr int kAllSoundOff = 120;
 inline constexpr int kAllNotesOff = 123;
 
 inline constexpr int kChannels = 16;
 inline constexpr int kNotes = 128;
+// The largest data value: data bytes carry seven bits.
+inline constexpr int kMaxData = 0x7F;
 
 // The kind of a channel status (its high nibble), or the status itself for
 // system messages.
@@ -39,6 +43,15 @@ constexpr bool isChannelStatus(int status) {
 }
 constexpr int channelOf(int status) {
     return status & 0x0F;
+}
+// A value that fits a data byte (0..127); a byte above it is a status.
+constexpr bool isDataByte(int value) {
+    return value >= 0 && value <= kMaxData;
+}
+// The number of data bytes after a channel status: one for program change
+// and channel pressure, two for the others.
+constexpr int channelDataLength(int status) {
+    return kindOf(status) == kProgramChange || kindOf(status) == kChannelPressure ? 1 : 2;
 }
 
 // A message as the ports and the window hand it around: status and two data

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/midi.h"
 #include "core/steady_ms.h"
 #include "engine/media/file_player.h"
 #include "support/memory_backend.h"
@@ -176,15 +177,15 @@ TEST_F(FilePlayerTest, PlaysAllTracksInTimeOrderFollowingTheTempoChange) {
     };
     // Ticks up to 96 last 500/96 ms each, later ones 250/96 ms.
     const std::vector<Expected> expected{
-        {0, {0xC0, 25}},
-        {0, {0x90, 60, 100}},
-        {125, {0x91, 40, 80}},
-        {250, {0x90, 60, 0}},
-        {500, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
-        {562.5, {0x91, 40, 0}},
-        {625, {0x90, 62, 90}},
-        {750, {0x80, 62, 0}},
-        {750, {0xB1, 7, 100}},
+        {0, {midi::kProgramChange, 25}},
+        {0, {midi::kNoteOn, 60, 100}},
+        {125, {midi::kNoteOn | 1, 40, 80}},
+        {250, {midi::kNoteOn, 60, 0}},
+        {500, {midi::kSysEx, 0x7E, 0x7F, 0x09, 0x01, midi::kSysExEnd}}, // General MIDI on
+        {562.5, {midi::kNoteOn | 1, 40, 0}},
+        {625, {midi::kNoteOn, 62, 90}},
+        {750, {midi::kNoteOff, 62, 0}},
+        {750, {midi::kControlChange | 1, midi::kChannelVolume, 100}},
     };
     const auto got = sent();
     ASSERT_EQ(expected.size(), got.size());
@@ -207,8 +208,10 @@ TEST_F(FilePlayerTest, PlaysFormat0WithRunningStatus) {
     player_.PlayFile(path("format0.mid"));
     ASSERT_TRUE(waitForEnd());
     // Pitch 100 is 8192 + 100 = 0x2064: LSB 0x64, MSB 0x40.
-    const std::vector<Bytes> expected{{0x92, 50, 70},     {0x92, 55, 71},     {0x92, 50, 0},
-                                      {0xE5, 0x64, 0x40}, {0xE5, 0x1C, 0x3F}, {0x92, 55, 0}};
+    const std::vector<Bytes> expected{
+        {midi::kNoteOn | 2, 50, 70},        {midi::kNoteOn | 2, 55, 71},
+        {midi::kNoteOn | 2, 50, 0},         {midi::kPitchBend | 5, 0x64, 0x40},
+        {midi::kPitchBend | 5, 0x1C, 0x3F}, {midi::kNoteOn | 2, 55, 0}};
     EXPECT_EQ(expected, bytesOf(sent()));
 }
 
@@ -222,9 +225,17 @@ TEST_F(FilePlayerTest, StopReleasesSoundingNotesAndSendsNothingAfter) {
     EXPECT_FALSE(player_.playing());
 
     const std::vector<Bytes> expected{
-        {0x90, 60, 100}, {0x90, 67, 100}, {0x80, 67, 0}, {0x92, 64, 100}, // played
-        {0x80, 60, 0},   {0x82, 64, 0},                                   // releases
-        {0xB0, 123, 0},  {0xB2, 123, 0},                                  // all notes off
+        // played
+        {midi::kNoteOn, 60, 100},
+        {midi::kNoteOn, 67, 100},
+        {midi::kNoteOff, 67, 0},
+        {midi::kNoteOn | 2, 64, 100},
+        // releases
+        {midi::kNoteOff, 60, 0},
+        {midi::kNoteOff | 2, 64, 0},
+        // all notes off
+        {midi::kControlChange, midi::kAllNotesOff, 0},
+        {midi::kControlChange | 2, midi::kAllNotesOff, 0},
     };
     EXPECT_EQ(expected, bytesOf(sent()));
 
@@ -242,9 +253,9 @@ TEST_F(FilePlayerTest, NewFileStopsThePreviousOneFirst) {
 
     const auto got = bytesOf(sent());
     ASSERT_EQ(4u + 4u + 6u, got.size());
-    EXPECT_EQ((Bytes{0x80, 60, 0}), got[4]);
-    EXPECT_EQ((Bytes{0xB2, 123, 0}), got[7]);
-    EXPECT_EQ((Bytes{0x92, 50, 70}), got[8]);
+    EXPECT_EQ((Bytes{midi::kNoteOff, 60, 0}), got[4]);
+    EXPECT_EQ((Bytes{midi::kControlChange | 2, midi::kAllNotesOff, 0}), got[7]);
+    EXPECT_EQ((Bytes{midi::kNoteOn | 2, 50, 70}), got[8]);
     EXPECT_EQ(1, backend_.opened);
 }
 
@@ -278,7 +289,8 @@ TEST_F(FilePlayerTest, DestructorStopsAndFreesTheDevice) {
     EXPECT_EQ(0, *backend_.openNow);
     const auto got = bytesOf(sent());
     ASSERT_FALSE(got.empty());
-    EXPECT_EQ((Bytes{0xB2, 123, 0}), got.back()) << "silenced before closing";
+    EXPECT_EQ((Bytes{midi::kControlChange | 2, midi::kAllNotesOff, 0}), got.back())
+        << "silenced before closing";
 }
 
 TEST_F(FilePlayerTest, UnknownDeviceThrowsAndPlaysNothing) {

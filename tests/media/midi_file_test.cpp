@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/midi.h"
 #include "engine/media/midi_file.h"
 
 namespace corvala::media {
@@ -68,20 +69,15 @@ class MidiFileTest : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     void append(int16_t message, int16_t data1, int16_t data2, double deltaMs) {
-        file_.setMessage(message);
-        file_.setData1(data1);
-        file_.setData2(data2);
-        file_.setDeltaTime(deltaMs);
-        file_.setAction(6);
+        file_.append({message, data1, data2}, deltaMs);
     }
     void beginTrack() {
         file_.setTrack(1);
-        file_.setAction(9);
+        file_.beginTrack();
     }
     void save(const fs::path& path) {
         file_.setFilePath(path.string());
-        for (int16_t code : {11, 5, 2, 0})
-            file_.setAction(code);
+        file_.save();
     }
 
     MidoFile readWithMido(const fs::path& path) {
@@ -139,20 +135,20 @@ struct Recorded {
 
 TEST_F(MidiFileTest, SavedRecordingReadsBackWithMidoOnTheInputClock) {
     std::vector<Recorded> take = {
-        {0x90, 60, 100, 5, "144 60 100"},
-        {0xF0, 0, 0, 7, nullptr}, // not a channel message: skipped, its time carries
-        {0x91, 62, 100, 3, "145 62 100"},
-        {0x90, 64, 200, 10, nullptr}, // velocity above 127
-        {0x90, -1, 10, 2, nullptr},   // negative note
-        {0x7F, 1, 1, 1, nullptr},     // status below 128
-        {0xC0, 25, 999, 1, "192 25"}, // program change has no second data byte
-        {0xD3, 50, -5, 4, "211 50"},  // nor has channel pressure
-        {0x80, 60, 0, 1000, "128 60 0"},
-        {0xE0, 0, 64, 333, "224 0 64"},
+        {midi::kNoteOn, 60, 100, 5, "144 60 100"},
+        {midi::kSysEx, 0, 0, 7, nullptr}, // not a channel message: skipped, its time carries
+        {midi::kNoteOn | 1, 62, 100, 3, "145 62 100"},
+        {midi::kNoteOn, 64, 200, 10, nullptr},             // velocity above 127
+        {midi::kNoteOn, -1, 10, 2, nullptr},               // negative note
+        {midi::kMaxData, 1, 1, 1, nullptr},                // status below 128
+        {midi::kProgramChange, 25, 999, 1, "192 25"},      // program change has no second data byte
+        {midi::kChannelPressure | 3, 50, -5, 4, "211 50"}, // nor has channel pressure
+        {midi::kNoteOff, 60, 0, 1000, "128 60 0"},
+        {midi::kPitchBend, 0, 64, 333, "224 0 64"},
     };
     // A run of 1 ms steps: 0.96 ticks each, so rounding every delta would drift.
     for (int16_t i = 0; i < 100; ++i)
-        take.push_back({0xB0, 1, i, 1, nullptr});
+        take.push_back({midi::kControlChange, 1, i, 1, nullptr});
 
     beginTrack();
     for (const Recorded& r : take)
@@ -189,18 +185,18 @@ TEST_F(MidiFileTest, SavedRecordingReadsBackWithMidoOnTheInputClock) {
 
 TEST_F(MidiFileTest, EventsAreKeptAsGivenAndReadBackByIndex) {
     beginTrack();
-    append(0x90, 60, 100, 12);
-    append(0xF0, 300, -2, 0); // kept although no file could hold it
-    append(0x80, 60, 0, 2.0e9);
+    append(midi::kNoteOn, 60, 100, 12);
+    append(midi::kSysEx, 300, -2, 0); // kept although no file could hold it
+    append(midi::kNoteOff, 60, 0, 2.0e9);
     EXPECT_EQ(3, file_.EventCount());
 
     file_.setEventIndex(2);
-    EXPECT_EQ(0xF0, file_.Message());
+    EXPECT_EQ(midi::kSysEx, file_.Message());
     EXPECT_EQ(300, file_.Data1());
     EXPECT_EQ(-2, file_.Data2());
     EXPECT_EQ(0, file_.DeltaTime());
     file_.setEventIndex(1);
-    EXPECT_EQ(0x90, file_.Message());
+    EXPECT_EQ(midi::kNoteOn, file_.Message());
     EXPECT_EQ(60, file_.Data1());
     EXPECT_EQ(100, file_.Data2());
     EXPECT_EQ(12, file_.DeltaTime());
@@ -221,13 +217,13 @@ TEST_F(MidiFileTest, EventsAreKeptAsGivenAndReadBackByIndex) {
 
 TEST_F(MidiFileTest, EachRecordingIsANewTake) {
     beginTrack();
-    append(0x90, 60, 100, 0);
-    append(0x80, 60, 0, 500);
+    append(midi::kNoteOn, 60, 100, 0);
+    append(midi::kNoteOff, 60, 0, 500);
     save(dir_ / "first.mid");
 
     beginTrack();
     EXPECT_EQ(0, file_.EventCount());
-    append(0x90, 72, 90, 250);
+    append(midi::kNoteOn, 72, 90, 250);
     save(dir_ / "second.mid");
     // The same name again replaces the file.
     beginTrack();
@@ -248,7 +244,7 @@ TEST_F(MidiFileTest, EachRecordingIsANewTake) {
 
 TEST_F(MidiFileTest, FailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
     beginTrack();
-    append(0x90, 60, 100, 10);
+    append(midi::kNoteOn, 60, 100, 10);
     const fs::path path = dir_ / "song.mid";
     save(path);
     const std::string earlier = contents(path);
@@ -265,7 +261,7 @@ TEST_F(MidiFileTest, FailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
 
     // A pause too long for a file fails while writing, after the temporary
     // file was made.
-    append(0x80, 60, 0, 1.0e9);
+    append(midi::kNoteOff, 60, 0, 1.0e9);
     file_.setFilePath(path.string());
     file_.setAction(11);
     EXPECT_THROW(file_.setAction(5), Error);
@@ -299,12 +295,56 @@ TEST_F(MidiFileTest, ActionsOutOfOrderOrUnknownAreRefused) {
     EXPECT_EQ(std::vector<std::string>{}, filesInDir());
 }
 
+// The Action codes are the named operations: a take made and saved through
+// codes 9, 6 and 11, 5, 2, 0 gives the same file as through the names.
+TEST_F(MidiFileTest, ActionCodesRunTheNamedOperations) {
+    beginTrack();
+    append(midi::kNoteOn, 60, 100, 5);
+    append(midi::kNoteOff, 60, 0, 250);
+    save(dir_ / "named.mid");
+
+    file_.setTrack(1);
+    file_.setAction(9);
+    EXPECT_EQ(0, file_.EventCount());
+    const Recorded take[] = {{midi::kNoteOn, 60, 100, 5, nullptr},
+                             {midi::kNoteOff, 60, 0, 250, nullptr}};
+    for (const Recorded& r : take) {
+        file_.setMessage(r.message);
+        file_.setData1(r.data1);
+        file_.setData2(r.data2);
+        file_.setDeltaTime(r.deltaMs);
+        file_.setAction(6);
+    }
+    EXPECT_EQ(2, file_.EventCount());
+    file_.setFilePath((dir_ / "coded.mid").string());
+    for (int16_t code : {11, 5, 2, 0})
+        file_.setAction(code);
+
+    EXPECT_EQ(contents(dir_ / "named.mid"), contents(dir_ / "coded.mid"));
+    EXPECT_EQ((std::vector<std::string>{"coded.mid", "named.mid"}), filesInDir());
+}
+
+// Out of order, the named steps refuse as their codes do.
+TEST_F(MidiFileTest, NamedSaveStepsOutOfOrderAreRefused) {
+    EXPECT_THROW(file_.save(), Error); // no FilePath yet
+    EXPECT_THROW(file_.writeTracks(), Error);
+    EXPECT_THROW(file_.finishSave(), Error);
+    file_.setFilePath((dir_ / "x.mid").string());
+    file_.openForWriting();
+    EXPECT_THROW(file_.finishSave(), Error); // not written yet
+    file_.openForWriting();
+    file_.writeTracks();
+    file_.abandonSave();
+    EXPECT_THROW(file_.finishSave(), Error); // abandoned
+    EXPECT_EQ(std::vector<std::string>{}, filesInDir());
+}
+
 TEST_F(MidiFileTest, SavingFollowsTempoAndTimeDivision) {
     file_.setTempo(60);
     file_.setTimeDivision(96);
     beginTrack();
-    append(0x90, 60, 100, 1000); // one beat at 60 bpm
-    append(0x80, 60, 0, 250);
+    append(midi::kNoteOn, 60, 100, 1000); // one beat at 60 bpm
+    append(midi::kNoteOff, 60, 0, 250);
     save(dir_ / "slow.mid");
     const MidoFile mido = readWithMido(dir_ / "slow.mid");
     EXPECT_EQ("1 96 2", mido.header);
@@ -350,19 +390,23 @@ void expectTrack(MidiFile& file, int16_t track, const std::vector<LoadedEvent>& 
 // 120 bpm for the first 480 ticks, then 60 bpm.
 TEST_F(MidiFileTest, LoadTurnsTicksIntoMillisecondsThroughTheTempoMap) {
     file_.Load(std::string(CORVALA_TEST_DATA) + "/mido_running_status.mid");
+    constexpr int16_t kMeta = kSmfMeta, kTrackName = 0x03;
     expectTrack(file_, 0,
-                {{255, 0x51, 0, 0}, {255, 0x03, 0, 0}, {255, 0x51, 0, 1000}, {255, 0x2F, 0, 0}});
+                {{kMeta, kMetaTempo, 0, 0},
+                 {kMeta, kTrackName, 0, 0},
+                 {kMeta, kMetaTempo, 0, 1000},
+                 {kMeta, kMetaEndOfTrack, 0, 0}});
     expectTrack(file_, 1,
-                {{0xC1, 30, 0, 0},
-                 {0x91, 60, 100, 0},
-                 {0x91, 64, 90, 250},
-                 {0x91, 67, 80, 250},
-                 {0xF0, 0, 0, 0},
-                 {0x91, 60, 0, 500},
-                 {0x91, 64, 0, 0},
-                 {0x91, 67, 0, 0},
-                 {0xB1, 7, 127, 2000},
-                 {255, 0x2F, 0, 0}});
+                {{midi::kProgramChange | 1, 30, 0, 0},
+                 {midi::kNoteOn | 1, 60, 100, 0},
+                 {midi::kNoteOn | 1, 64, 90, 250},
+                 {midi::kNoteOn | 1, 67, 80, 250},
+                 {midi::kSysEx, 0, 0, 0},
+                 {midi::kNoteOn | 1, 60, 0, 500},
+                 {midi::kNoteOn | 1, 64, 0, 0},
+                 {midi::kNoteOn | 1, 67, 0, 0},
+                 {midi::kControlChange | 1, midi::kChannelVolume, 127, 2000},
+                 {kMeta, kMetaEndOfTrack, 0, 0}});
     EXPECT_EQ(120, file_.Tempo());
     EXPECT_EQ(480, file_.TimeDivision());
 }
@@ -371,7 +415,7 @@ TEST_F(MidiFileTest, SavedTakeLoadsBackWithinAMillisecond) {
     beginTrack();
     const std::vector<double> deltas = {3, 1, 1, 17, 250, 1, 999, 4};
     for (size_t i = 0; i < deltas.size(); ++i)
-        append(0x90, static_cast<int16_t>(40 + i), 64, deltas[i]);
+        append(midi::kNoteOn, static_cast<int16_t>(40 + i), 64, deltas[i]);
     const fs::path path = dir_ / "again.mid";
     save(path);
 
@@ -391,7 +435,7 @@ TEST_F(MidiFileTest, SavedTakeLoadsBackWithinAMillisecond) {
 
 TEST_F(MidiFileTest, FailedLoadNamesThePathAndKeepsTheTracks) {
     beginTrack();
-    append(0x90, 60, 100, 5);
+    append(midi::kNoteOn, 60, 100, 5);
     const fs::path bad = dir_ / "bad.mid";
     std::ofstream(bad, std::ios::binary).write("MThd\0\0\0\6\0", 9); // header cut short
     for (const fs::path& path : {bad, dir_ / "absent.mid", dir_}) {

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "core/midi.h"
 #include "core/steady_ms.h"
 #include "engine/media/file_player.h"
+#include "engine/media/smf_codec.h"
+#include "support/midi_bytes.h"
 #include "widgets/file_lists.h"
 
 using corvala::media::DirList;
@@ -21,8 +24,14 @@ using corvala::shell::Frame;
 using corvala::shell::PictureBox;
 using corvala::shell::TextBox;
 using namespace corvala::testing;
+namespace midi = corvala::midi;
 
 namespace {
+
+// Meta events as the file component holds them: status kSmfMeta, type in Data1.
+constexpr int16_t kMeta = corvala::media::kSmfMeta;
+constexpr int16_t kMetaText = 0x01;
+constexpr int16_t kMetaTempo = corvala::media::kMetaTempo;
 
 // One event for the file component: status, data, delta in ms.
 struct TrackEvent {
@@ -45,14 +54,9 @@ class Player : public FormFixture {
     void fillTrack(const std::vector<TrackEvent>& events) {
         MidiFile& f = form->Midifile1;
         f.setTrack(1);
-        f.setAction(9);
-        for (const auto& e : events) {
-            f.setMessage(e.message);
-            f.setData1(e.data1);
-            f.setData2(e.data2);
-            f.setDeltaTime(e.deltaMs);
-            f.setAction(6);
-        }
+        f.beginTrack();
+        for (const auto& e : events)
+            f.append({e.message, e.data1, e.data2}, e.deltaMs);
     }
 
     void click(const char* name) { control<Button>(QString::fromLatin1(name))->click(); }
@@ -81,11 +85,11 @@ class Player : public FormFixture {
 };
 
 TEST_F(Player, TrackSenderQueuesEachEventAtTheSumOfItsDeltas) {
-    fillTrack({{144, 60, 100, 0},
-               {255, 81, 0, 40}, // a meta event: not sent, its delta counts
-               {144, 64, 90, 20},
-               {128, 60, 0, 60},
-               {176, 7, 100, 0}});
+    fillTrack({{midi::kNoteOn, 60, 100, 0},
+               {kMeta, kMetaTempo, 0, 40}, // a meta event: not sent, its delta counts
+               {midi::kNoteOn, 64, 90, 20},
+               {midi::kNoteOff, 60, 0, 60},
+               {midi::kControlChange, midi::kChannelVolume, 100, 0}});
     // The output's Time counts from its opening.
     const int64_t opened = corvala::live::steadyMs();
     form->MIDIOutput1.setAction(2);
@@ -99,7 +103,10 @@ TEST_F(Player, TrackSenderQueuesEachEventAtTheSumOfItsDeltas) {
     const auto all = waitForSent(before + 4);
     ASSERT_EQ(all.size(), before + 4);
     const std::vector<std::pair<Bytes, int>> expected = {
-        {{144, 60, 100}, 0}, {{144, 64, 90}, 60}, {{128, 60, 0}, 120}, {{176, 7, 100}, 120}};
+        {noteOn(0, 60, 100), 0},
+        {noteOn(0, 64, 90), 60},
+        {noteOff(0, 60, 0), 120},
+        {controlChange(0, midi::kChannelVolume, 100), 120}};
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(all[before + i].bytes, expected[i].first) << "event " << i;
         EXPECT_GE(all[before + i].ms, opened + expected[i].second - 1) << "event " << i;
@@ -109,8 +116,8 @@ TEST_F(Player, TrackSenderQueuesEachEventAtTheSumOfItsDeltas) {
 TEST_F(Player, TrackSenderYieldsAfterEveryEventMetaOnesToo) {
     // A note waiting at the input is handled only if the sender yields.
     for (size_t metaEvents : {0, 3}) {
-        fillTrack(std::vector<TrackEvent>(metaEvents, TrackEvent{255, 1, 0, 10}));
-        ASSERT_TRUE(memory->inject("Guitar", {144, 50, 80}));
+        fillTrack(std::vector<TrackEvent>(metaEvents, TrackEvent{kMeta, kMetaText, 0, 10}));
+        ASSERT_TRUE(memory->inject("Guitar", noteOn(0, 50, 80)));
         const size_t before = notes().size();
         form->playerMode().playTrack(1);
         EXPECT_EQ(notes().size(), before + (metaEvents > 0 ? 1 : 0)) << metaEvents;
@@ -120,8 +127,8 @@ TEST_F(Player, TrackSenderYieldsAfterEveryEventMetaOnesToo) {
 }
 
 TEST_F(Player, TrackSenderSendsTracksOfMoreThan32767Events) {
-    std::vector<TrackEvent> events(40000, TrackEvent{255, 1, 0, 1});
-    events.push_back({144, 60, 100, 0});
+    std::vector<TrackEvent> events(40000, TrackEvent{kMeta, kMetaText, 0, 1});
+    events.push_back({midi::kNoteOn, 60, 100, 0});
     fillTrack(events);
     const size_t before = notes().size();
     form->playerMode().playTrack(1);
@@ -141,8 +148,8 @@ TEST_F(Player, PlayClosesThePortsShowsTheFrameAndPlaysTheFile) {
     std::vector<Bytes> played;
     for (size_t i = at; i < all.size(); ++i)
         played.push_back(all[i].bytes);
-    EXPECT_NE(std::find(played.begin(), played.end(), Bytes{193, 30}), played.end());
-    EXPECT_NE(std::find(played.begin(), played.end(), Bytes{145, 60, 100}), played.end());
+    EXPECT_NE(std::find(played.begin(), played.end(), programChange(1, 30)), played.end());
+    EXPECT_NE(std::find(played.begin(), played.end(), noteOn(1, 60, 100)), played.end());
 }
 
 TEST_F(Player, StopSilencesAndTheFramesPlayStartsAgain) {
@@ -153,8 +160,8 @@ TEST_F(Player, StopSilencesAndTheFramesPlayStartsAgain) {
     EXPECT_FALSE(player().playing());
     expectLive(false);
     const auto afterStop = memory->sent("Synth out");
-    EXPECT_EQ(afterStop.back().bytes, (Bytes{177, 123, 0})); // all notes off on channel 2
-    QThread::msleep(600);                                    // past the file's next two notes
+    EXPECT_EQ(afterStop.back().bytes, controlChange(1, midi::kAllNotesOff, 0)); // on channel 2
+    QThread::msleep(600); // past the file's next two notes
     QCoreApplication::processEvents();
     EXPECT_EQ(memory->sent("Synth out").size(), afterStop.size());
 
@@ -172,7 +179,7 @@ TEST_F(Player, ReturnBringsTheLivePathBack) {
         expectLive(true);
         EXPECT_EQ(form->MIDIOutput1.DeviceID(), 0);
         const size_t before = notes().size();
-        play({{144, 60, 100}, {144, 60, 0}});
+        play({noteOn(0, 60, 100), noteOn(0, 60, 0)});
         EXPECT_EQ(notes().size(), before + 2) << playedFirst;
     }
 }

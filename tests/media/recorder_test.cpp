@@ -12,7 +12,9 @@
 #include <cmath>
 #include <sstream>
 
+#include "core/midi.h"
 #include "core/steady_ms.h"
+#include "support/midi_bytes.h"
 #include "widgets/file_lists.h"
 
 using corvala::media::DirList;
@@ -22,6 +24,7 @@ using corvala::shell::PictureBox;
 using corvala::shell::TextBox;
 using corvala::shell::VSlider;
 using namespace corvala::testing;
+namespace midi = corvala::midi;
 
 namespace {
 
@@ -158,26 +161,26 @@ TEST_F(Recording, PerformanceIsWrittenRetunedWithItsArrivalTimesAndPlays) {
 
     const int64_t base = corvala::live::steadyMs() - 5000;
     playAt(base, {
-                     {0, {146, 64, 90}},    // strip 2, retuned to 65
-                     {120, {153, 40, 100}}, // strip 9 is off: recorded, not sent
-                     {250, {176, 7, 100}},  // a controller
-                     {300, {254}},          // active sensing never arrives
-                     {310, {255}},          // system reset is not recorded
-                     {400, {146, 64, 0}},   // release of the retuned note
-                     {1000, {133, 40, 64}}, // note-off on strip 5
+                     {0, noteOn(2, 64, 90)},    // strip 2, retuned to 65
+                     {120, noteOn(9, 40, 100)}, // strip 9 is off: recorded, not sent
+                     {250, controlChange(0, midi::kChannelVolume, 100)}, // a controller
+                     {300, {midi::kActiveSensing}}, // active sensing never arrives
+                     {310, {midi::kReset}},         // system reset is not recorded
+                     {400, noteOn(2, 64, 0)},       // release of the retuned note
+                     {1000, noteOff(5, 40, 64)},    // note-off on strip 5
                  });
-    EXPECT_EQ(notes(), (std::vector<Bytes>{{146, 65, 90}, {146, 65, 0}}));
+    EXPECT_EQ(notes(), (std::vector<Bytes>{noteOn(2, 65, 90), noteOn(2, 65, 0)}));
 
     press();
     EXPECT_EQ(form->recording.RecordFlag, 0);
     EXPECT_FALSE(form->recording.RecordStarted);
     expectLooks(false);
     EXPECT_EQ(form->filePanel().FolderPath(), folder.path() + "/");
-    expectTrack(file("Untitled.mid"), {{0, {146, 65, 90}},
-                                       {120, {153, 40, 100}},
-                                       {250, {176, 7, 100}},
-                                       {400, {146, 65, 0}},
-                                       {1000, {133, 40, 64}}});
+    expectTrack(file("Untitled.mid"), {{0, noteOn(2, 65, 90)},
+                                       {120, noteOn(9, 40, 100)},
+                                       {250, controlChange(0, midi::kChannelVolume, 100)},
+                                       {400, noteOn(2, 65, 0)},
+                                       {1000, noteOff(5, 40, 64)}});
 
     // The file plays: the synthesizer program renders it to sound.
     if (!QFile::exists(kSoundFont)) GTEST_SKIP() << "no General MIDI SoundFont";
@@ -212,10 +215,10 @@ TEST_F(Recording, AfterStopTheGuitarPlaysOn) {
 
     // A note played after the stop reaches the output through the input.
     const size_t before = notes().size();
-    play({{144, 60, 100}, {144, 60, 0}});
+    play({noteOn(0, 60, 100), noteOn(0, 60, 0)});
     const auto all = notes();
     EXPECT_EQ(std::vector<Bytes>(all.begin() + static_cast<long>(before), all.end()),
-              (std::vector<Bytes>{{144, 60, 100}, {144, 60, 0}}));
+              (std::vector<Bytes>{noteOn(0, 60, 100), noteOn(0, 60, 0)}));
 }
 
 TEST_F(Recording, AnEmptyNameStartsNothing) {
@@ -241,19 +244,19 @@ TEST_F(Recording, AnEmptyNameStartsNothing) {
 TEST_F(Recording, TheSecondRecordingTakesAFreshReferenceTime) {
     const int64_t base = corvala::live::steadyMs() - 20000;
     press();
-    playAt(base, {{0, {144, 60, 100}}, {100, {144, 60, 0}}});
+    playAt(base, {{0, noteOn(0, 60, 100)}, {100, noteOn(0, 60, 0)}});
     press();
     name("second.mid");
     press();
-    playAt(base + 9000, {{0, {144, 62, 100}}, {200, {144, 62, 0}}});
+    playAt(base + 9000, {{0, noteOn(0, 62, 100)}, {200, noteOn(0, 62, 0)}});
     press();
-    expectTrack(file("Untitled.mid"), {{0, {144, 60, 100}}, {100, {144, 60, 0}}});
-    expectTrack(file("second.mid"), {{0, {144, 62, 100}}, {200, {144, 62, 0}}});
+    expectTrack(file("Untitled.mid"), {{0, noteOn(0, 60, 100)}, {100, noteOn(0, 60, 0)}});
+    expectTrack(file("second.mid"), {{0, noteOn(0, 62, 100)}, {200, noteOn(0, 62, 0)}});
 }
 
 TEST_F(Recording, SaveAsWhileRecordingNamesTheFileWrittenAtStop) {
     press();
-    play({{144, 60, 100}});
+    play({noteOn(0, 60, 100)});
     // The name box is disabled; the menu item still shows the panel.
     form->findChild<QAction*>("SaveAsmnu")->trigger();
     ASSERT_TRUE(control<TextBox>("Text4")->isVisible());
@@ -262,12 +265,12 @@ TEST_F(Recording, SaveAsWhileRecordingNamesTheFileWrittenAtStop) {
     EXPECT_EQ(control<TextBox>("Text3")->text(), "renamed.mid");
     press();
     EXPECT_FALSE(QFile::exists(file("Untitled.mid")));
-    expectTrack(file("renamed.mid"), {{0, {144, 60, 100}}});
+    expectTrack(file("renamed.mid"), {{0, noteOn(0, 60, 100)}});
 }
 
 TEST_F(Recording, AFailedSaveStillEndsTheRecordingWithBothPortsClosed) {
     press();
-    play({{144, 60, 100}});
+    play({noteOn(0, 60, 100)});
     name("no-such-folder/take.mid");
     press();
     EXPECT_EQ(form->recording.RecordFlag, 0);
@@ -295,14 +298,14 @@ class RecordingAtClose : public Recording, public ::testing::WithParamInterface<
 TEST_P(RecordingAtClose, WritesTheRunningRecording) {
     press();
     const int64_t base = corvala::live::steadyMs() - 1000;
-    playAt(base, {{0, {144, 60, 100}}, {300, {144, 60, 0}}});
+    playAt(base, {{0, noteOn(0, 60, 100)}, {300, noteOn(0, 60, 0)}});
     if (GetParam())
         form->findChild<QAction*>("mnuExit")->trigger();
     else
         form->close();
     EXPECT_EQ(form->recording.RecordFlag, 0);
     EXPECT_EQ(form->MIDIInput1.State(), GetParam() ? 2 : 0);
-    expectTrack(file("Untitled.mid"), {{0, {144, 60, 100}}, {300, {144, 60, 0}}});
+    expectTrack(file("Untitled.mid"), {{0, noteOn(0, 60, 100)}, {300, noteOn(0, 60, 0)}});
 }
 
 INSTANTIATE_TEST_SUITE_P(CloseOrExit, RecordingAtClose, ::testing::Values(false, true),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/midi.h"
 #include "engine/media/smf_codec.h"
 #include "engine/media/tempo_map.h"
 
@@ -50,7 +51,13 @@ Bytes track(const Bytes& body) {
     return chunk("MTrk", body);
 }
 
-const Bytes kEndOfTrack{0x00, 0xFF, 0x2F, 0x00};
+const Bytes kEndOfTrack{0x00, kSmfMeta, kMetaEndOfTrack, 0x00};
+// Meta event types a writer may add.
+constexpr uint8_t kMetaText = 0x01;
+constexpr uint8_t kMetaTrackName = 0x03;
+constexpr uint8_t kMetaSequencerSpecific = 0x7F;
+// The payload of the SysEx message General MIDI System On, after its F0.
+const Bytes kGmSystemOn{0x7E, 0x7F, 0x09, 0x01, midi::kSysExEnd};
 
 SmfEvent channel(uint32_t delta, uint8_t status, uint8_t d1, uint8_t d2 = 0) {
     SmfEvent e;
@@ -100,18 +107,20 @@ TEST(SmfCodec, RoundTripKeepsEveryKindOfEvent) {
     file.format = 1;
     file.division = 96;
     SmfTrack conductor;
-    conductor.events = {tempo(0, 500000), withPayload(0, kSmfMeta, 0x03, {'T', 'e', 's', 't'}),
+    conductor.events = {tempo(0, 500000),
+                        withPayload(0, kSmfMeta, kMetaTrackName, {'T', 'e', 's', 't'}),
                         tempo(384, 250000), endOfTrack(10)};
     SmfTrack music;
     music.events = {
-        channel(0, 0x90, 60, 100),
-        channel(0x7F, 0xC3, 25),          // one data byte
-        channel(0x80, 0xD0, 64),          // delta needing two bytes
-        channel(0x0FFFFFFF, 0xE5, 0, 64), // largest delta
-        withPayload(5, kSmfSysEx, 0, {0x7E, 0x7F, 0x09, 0x01, 0xF7}),
-        withPayload(1, kSmfSysExEscape, 0, {0xF8}),
-        withPayload(0, kSmfMeta, 0x7F, Bytes(200, 0x55)), // length needing two bytes
-        channel(3, 0x80, 60, 0),
+        channel(0, midi::kNoteOn, 60, 100),
+        channel(0x7F, midi::kProgramChange | 3, 25),      // one data byte
+        channel(0x80, midi::kChannelPressure, 64),        // delta needing two bytes
+        channel(0x0FFFFFFF, midi::kPitchBend | 5, 0, 64), // largest delta
+        withPayload(5, kSmfSysEx, 0, kGmSystemOn),
+        withPayload(1, kSmfSysExEscape, 0, {midi::kTimingClock}),
+        withPayload(0, kSmfMeta, kMetaSequencerSpecific,
+                    Bytes(200, 0x55)), // length needing two bytes
+        channel(3, midi::kNoteOff, 60, 0),
         endOfTrack(),
     };
     file.tracks = {conductor, music};
@@ -130,21 +139,22 @@ TEST(SmfCodec, WriterEncodesVarLenAndEndsEveryTrack) {
     SmfFile file;
     file.format = 0;
     SmfTrack t;
-    t.events = {channel(0x80, 0x90, 1, 2), channel(0x0FFFFFFF, 0xC0, 5)};
+    t.events = {channel(0x80, midi::kNoteOn, 1, 2), channel(0x0FFFFFFF, midi::kProgramChange, 5)};
     file.tracks = {t};
     const Bytes expected =
-        header(0, 1, 480) +
-        track(Bytes{0x81, 0x00, 0x90, 1, 2, 0xFF, 0xFF, 0xFF, 0x7F, 0xC0, 5} + kEndOfTrack);
+        header(0, 1, 480) + track(Bytes{0x81, 0x00, midi::kNoteOn, 1, 2, 0xFF, 0xFF, 0xFF, 0x7F,
+                                        midi::kProgramChange, 5} +
+                                  kEndOfTrack);
     EXPECT_EQ(expected, writeSmf(file));
 }
 
 TEST(SmfCodec, WriterRefusesWhatAFileCannotHold) {
     const std::vector<std::pair<const char*, SmfEvent>> cases = {
         {"status below 128", channel(0, 0x45, 1, 2)},
-        {"system common status", channel(0, 0xF2, 1, 2)},
-        {"data byte above 127", channel(0, 0x90, 128, 2)},
-        {"second data byte above 127", channel(0, 0xB0, 1, 200)},
-        {"delta above four bytes", channel(0x10000000, 0x90, 1, 2)},
+        {"system common status", channel(0, midi::kSongPosition, 1, 2)},
+        {"data byte above 127", channel(0, midi::kNoteOn, 128, 2)},
+        {"second data byte above 127", channel(0, midi::kControlChange, 1, 200)},
+        {"delta above four bytes", channel(0x10000000, midi::kNoteOn, 1, 2)},
     };
     for (const auto& [name, event] : cases) {
         SCOPED_TRACE(name);
@@ -157,40 +167,51 @@ TEST(SmfCodec, WriterRefusesWhatAFileCannotHold) {
 TEST(SmfCodec, ReadsRunningStatusAcrossMetaAndSkipsUnknownChunks) {
     const Bytes bytes =
         header(1, 2, 480) + chunk("XFIH", {1, 2, 3}) +
-        track(Bytes{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20} + kEndOfTrack) + chunk("Junk", {}) +
-        track(Bytes{0x00, 0x91, 60,   100,       // note on, channel 2
-                    0x10, 62,   101,             // running status
-                    0x00, 0xFF, 0x01, 0x01, 'x', // a meta event in between keeps it
-                    0x10, 64,   0,               // still note on
-                    0x00, 0xC1, 7,               // program change, one data byte
-                    0x05, 9,                     // running status with one data byte
-                    0x00, 0xF0, 0x03, 0x43, 0x12, 0xF7} +
-              kEndOfTrack + Bytes{0x00, 0x90, 1, 1}) + // bytes after End of Track are ignored
-        chunk("MTrk", {});                             // beyond the header's count: ignored
+        track(Bytes{0x00, kSmfMeta, kMetaTempo, 0x03, 0x07, 0xA1, 0x20} + kEndOfTrack) +
+        chunk("Junk", {}) +
+        track(Bytes{0x00,      midi::kNoteOn | 1,
+                    60,        100, // note on, channel 2
+                    0x10,      62,
+                    101, // running status
+                    0x00,      kSmfMeta,
+                    kMetaText, 0x01,
+                    'x', // a meta event in between keeps it
+                    0x10,      64,
+                    0, // still note on
+                    0x00,      midi::kProgramChange | 1,
+                    7,            // program change, one data byte
+                    0x05,      9, // running status with one data byte
+                    0x00,      kSmfSysEx,
+                    0x03,      0x43,
+                    0x12,      midi::kSysExEnd} +
+              kEndOfTrack +
+              Bytes{0x00, midi::kNoteOn, 1, 1}) + // bytes after End of Track are ignored
+        chunk("MTrk", {});                        // beyond the header's count: ignored
 
     const SmfFile file = readSmf(bytes);
     ASSERT_EQ(2u, file.tracks.size());
     SmfTrack expected;
-    expected.events = {channel(0, 0x91, 60, 100),
-                       channel(0x10, 0x91, 62, 101),
-                       withPayload(0, kSmfMeta, 0x01, {'x'}),
-                       channel(0x10, 0x91, 64, 0),
-                       channel(0, 0xC1, 7),
-                       channel(5, 0xC1, 9),
-                       withPayload(0, kSmfSysEx, 0, {0x43, 0x12, 0xF7}),
+    expected.events = {channel(0, midi::kNoteOn | 1, 60, 100),
+                       channel(0x10, midi::kNoteOn | 1, 62, 101),
+                       withPayload(0, kSmfMeta, kMetaText, {'x'}),
+                       channel(0x10, midi::kNoteOn | 1, 64, 0),
+                       channel(0, midi::kProgramChange | 1, 7),
+                       channel(5, midi::kProgramChange | 1, 9),
+                       withPayload(0, kSmfSysEx, 0, {0x43, 0x12, midi::kSysExEnd}),
                        endOfTrack()};
     expectSameEvents(expected, file.tracks[1]);
 }
 
 TEST(SmfCodec, AcceptsLongerHeaderAndTrackWithoutEndOfTrack) {
     Bytes bytes{'M', 'T', 'h', 'd', 0, 0, 0, 8, 0, 0, 0, 1, 0, 96, 0xAA, 0xBB};
-    bytes = bytes + track(Bytes{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0});
+    bytes = bytes + track(Bytes{0x00, midi::kNoteOn, 60, 100, 0x60, midi::kNoteOff, 60, 0});
     const SmfFile file = readSmf(bytes);
     EXPECT_EQ(0, file.format);
     EXPECT_EQ(96, file.division);
     ASSERT_EQ(1u, file.tracks.size());
-    expectSameEvents(SmfTrack{{channel(0, 0x90, 60, 100), channel(0x60, 0x80, 60, 0)}},
-                     file.tracks[0]);
+    expectSameEvents(
+        SmfTrack{{channel(0, midi::kNoteOn, 60, 100), channel(0x60, midi::kNoteOff, 60, 0)}},
+        file.tracks[0]);
 }
 
 struct InvalidCase {
@@ -223,31 +244,36 @@ TEST(SmfCodec, InvalidFilesGiveOneClearError) {
          "chunk length 256"},
         {"chunk id cut short", okHeader + Bytes{'M', 'T'}, "chunk id"},
         {"VLQ longer than 4 bytes",
-         okHeader + track(Bytes{0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 1, 1}),
+         okHeader + track(Bytes{0x81, 0x80, 0x80, 0x80, 0x00, midi::kNoteOn, 1, 1}),
          "delta time longer than 4 bytes at byte 22"},
-        {"delta at track end", okHeader + track(Bytes{0x00, 0x90, 1, 1, 0x81}),
+        {"delta at track end", okHeader + track(Bytes{0x00, midi::kNoteOn, 1, 1, 0x81}),
          "track ends inside"},
         {"event missing after delta", okHeader + track(Bytes{0x00}), "track ends inside event"},
         {"running status first", okHeader + track(Bytes{0x00, 0x40, 0x40} + kEndOfTrack),
          "running status without a previous status at byte 23"},
-        {"channel message cut", okHeader + track(Bytes{0x00, 0x90, 60}), "inside channel message"},
-        {"data byte with top bit", okHeader + track(Bytes{0x00, 0x90, 60, 0x90} + kEndOfTrack),
+        {"channel message cut", okHeader + track(Bytes{0x00, midi::kNoteOn, 60}),
+         "inside channel message"},
+        {"data byte with top bit",
+         okHeader + track(Bytes{0x00, midi::kNoteOn, 60, midi::kNoteOn} + kEndOfTrack),
          "data byte 0x90 above 127 at byte 25"},
-        {"system common in a track", okHeader + track(Bytes{0x00, 0xF2, 1, 2} + kEndOfTrack),
+        {"system common in a track",
+         okHeader + track(Bytes{0x00, midi::kSongPosition, 1, 2} + kEndOfTrack),
          "status 0xF2 not allowed"},
-        {"real-time byte in a track", okHeader + track(Bytes{0x00, 0xF8} + kEndOfTrack),
+        {"real-time byte in a track",
+         okHeader + track(Bytes{0x00, midi::kTimingClock} + kEndOfTrack),
          "status 0xF8 not allowed"},
         {"meta length past track end",
-         okHeader + track(Bytes{0x00, 0xFF, 0x01, 0x20, 'a'}) + track(kEndOfTrack),
+         okHeader + track(Bytes{0x00, kSmfMeta, kMetaText, 0x20, 'a'}) + track(kEndOfTrack),
          "past the track end"},
         {"meta length VLQ overlong",
-         okHeader + track(Bytes{0x00, 0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0xFF}),
+         okHeader + track(Bytes{0x00, kSmfMeta, kMetaText, 0xFF, 0xFF, 0xFF, 0xFF}),
          "event length longer than 4 bytes"},
-        {"meta type missing", okHeader + track(Bytes{0x00, 0xFF}), "inside meta event"},
-        {"SysEx length past track end", okHeader + track(Bytes{0x00, 0xF0, 0x05, 0x01, 0xF7}),
+        {"meta type missing", okHeader + track(Bytes{0x00, kSmfMeta}), "inside meta event"},
+        {"SysEx length past track end",
+         okHeader + track(Bytes{0x00, kSmfSysEx, 0x05, 0x01, midi::kSysExEnd}),
          "SysEx event of 5 bytes runs past the track end"},
         {"tempo with 2 bytes",
-         okHeader + track(Bytes{0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1} + kEndOfTrack),
+         okHeader + track(Bytes{0x00, kSmfMeta, kMetaTempo, 0x02, 0x07, 0xA1} + kEndOfTrack),
          "tempo event with 2 bytes"},
     };
     for (const InvalidCase& c : cases) {
@@ -267,8 +293,9 @@ TEST(SmfCodec, EveryTruncationIsRefusedCleanly) {
     SmfFile file;
     file.format = 1;
     file.tracks = {SmfTrack{{tempo(0, 400000)}},
-                   SmfTrack{{channel(0x1234, 0x90, 60, 100),
-                             withPayload(1, kSmfSysEx, 0, {1, 2, 0xF7}), channel(2, 0xC0, 1)}}};
+                   SmfTrack{{channel(0x1234, midi::kNoteOn, 60, 100),
+                             withPayload(1, kSmfSysEx, 0, {1, 2, midi::kSysExEnd}),
+                             channel(2, midi::kProgramChange, 1)}}};
     const Bytes bytes = writeSmf(file);
     for (size_t n = 0; n < bytes.size(); ++n) {
         SCOPED_TRACE(n);
@@ -287,19 +314,20 @@ TEST(SmfCodec, ReadsAFileWrittenByMido) {
     EXPECT_EQ(240, file.division);
     ASSERT_EQ(2u, file.tracks.size());
     SmfTrack conductor;
-    conductor.events = {tempo(0, 500000), withPayload(0, kSmfMeta, 0x03, {'c', 'o', 'n', 'd'}),
+    conductor.events = {tempo(0, 500000),
+                        withPayload(0, kSmfMeta, kMetaTrackName, {'c', 'o', 'n', 'd'}),
                         tempo(480, 1000000), endOfTrack()};
     expectSameEvents(conductor, file.tracks[0]);
     SmfTrack music;
-    music.events = {channel(0, 0xC1, 30),
-                    channel(0, 0x91, 60, 100),
-                    channel(120, 0x91, 64, 90),
-                    channel(120, 0x91, 67, 80),
-                    withPayload(0, kSmfSysEx, 0, {0x7E, 0x7F, 0x09, 0x01, 0xF7}),
-                    channel(240, 0x91, 60, 0),
-                    channel(0, 0x91, 64, 0),
-                    channel(0, 0x91, 67, 0),
-                    channel(480, 0xB1, 7, 127),
+    music.events = {channel(0, midi::kProgramChange | 1, 30),
+                    channel(0, midi::kNoteOn | 1, 60, 100),
+                    channel(120, midi::kNoteOn | 1, 64, 90),
+                    channel(120, midi::kNoteOn | 1, 67, 80),
+                    withPayload(0, kSmfSysEx, 0, kGmSystemOn),
+                    channel(240, midi::kNoteOn | 1, 60, 0),
+                    channel(0, midi::kNoteOn | 1, 64, 0),
+                    channel(0, midi::kNoteOn | 1, 67, 0),
+                    channel(480, midi::kControlChange | 1, midi::kChannelVolume, 127),
                     endOfTrack()};
     expectSameEvents(music, file.tracks[1]);
     // mido writes running status, so our writer's plain form is longer.
@@ -312,7 +340,7 @@ TEST(TempoMap, FollowsTempoChangesFromAnyTrack) {
     // 120 bpm until tick 960, 60 bpm until tick 1920 (change found in the
     // second track), then 240 bpm.
     file.tracks = {SmfTrack{{tempo(960, 1000000), endOfTrack()}},
-                   SmfTrack{{channel(0, 0x90, 1, 1), tempo(1920, 250000)}}};
+                   SmfTrack{{channel(0, midi::kNoteOn, 1, 1), tempo(1920, 250000)}}};
     const TempoMap map(file);
     const std::vector<std::pair<uint64_t, double>> cases = {
         {0, 0.0},

@@ -2,6 +2,7 @@
 #include "support/form_fixture.h"
 
 #include "engine/presets/capo_display.h"
+#include "support/midi_bytes.h"
 
 using corvala::shell::Button;
 using corvala::shell::Label;
@@ -52,8 +53,8 @@ TEST_F(Capo, ZeroButtonResetsAndThePumpAddsNothing) {
     EXPECT_EQ(slider()->value(), 0);
     EXPECT_EQ(label(), " 0");
     EXPECT_EQ(box(), " 0");
-    play({{144, 60, 100}});
-    EXPECT_EQ(notes().back(), (Bytes{144, 60, 100}));
+    play({noteOn(0, 60, 100)});
+    EXPECT_EQ(notes().back(), noteOn(0, 60, 100));
 }
 
 TEST_F(Capo, PlusAndMinusStepOneSemitoneWithinTheRange) {
@@ -71,13 +72,13 @@ TEST_F(Capo, PlusAndMinusStepOneSemitoneWithinTheRange) {
     EXPECT_EQ(slider()->value(), -36);
     // They step the capo and leave the file panel closed.
     EXPECT_FALSE(control<QWidget>("File1")->isVisibleTo(form.get()));
-    play({{144, 60, 100}});
-    EXPECT_EQ(notes().back(), (Bytes{144, 24, 100}));
+    play({noteOn(0, 60, 100)});
+    EXPECT_EQ(notes().back(), noteOn(0, 24, 100));
 }
 
 TEST_F(Capo, TypingIntoTheBoxChangesNothing) {
     control<TextBox>("Text2")->setText("12");
     EXPECT_EQ(slider()->value(), 0);
-    play({{144, 60, 100}});
-    EXPECT_EQ(notes().back(), (Bytes{144, 60, 100}));
+    play({noteOn(0, 60, 100)});
+    EXPECT_EQ(notes().back(), noteOn(0, 60, 100));
 }

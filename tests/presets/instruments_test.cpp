@@ -2,25 +2,32 @@
 #include "support/form_fixture.h"
 #include "support/mouse.h"
 
+#include "core/midi.h"
 #include "engine/presets/gm_instruments.h"
+#include "support/midi_bytes.h"
 
 using corvala::shell::DropDownList;
 using corvala::shell::Label;
 using namespace corvala::testing;
+namespace midi = corvala::midi;
 
 namespace {
+
+bool isProgramChange(const Bytes& m) {
+    return !m.empty() && midi::kindOf(m[0]) == midi::kProgramChange;
+}
 
 class Instruments : public FormFixture {
   protected:
     std::vector<Bytes> programChanges() const {
         std::vector<Bytes> out;
         for (auto& m : sent())
-            if (!m.empty() && (m[0] & 0xF0) == 0xC0) out.push_back(m);
+            if (isProgramChange(m)) out.push_back(m);
         return out;
     }
     QStringList labels() const {
         QStringList all;
-        for (int i = 0; i < 16; ++i)
+        for (int i = 0; i < midi::kChannels; ++i)
             all << control<Label>(QStringLiteral("Label4(%1)").arg(i))->text();
         return all;
     }
@@ -45,8 +52,8 @@ TEST_F(Instruments, OneInstrumentForAllSixteenChannels) {
     list("ComboPatch")->setListIndex(27);
     const auto all = programChanges();
     std::vector<Bytes> expected;
-    for (uint8_t ch = 0; ch < 16; ++ch)
-        expected.push_back({static_cast<uint8_t>(0xC0 + ch), 0x1B});
+    for (int ch = 0; ch < midi::kChannels; ++ch)
+        expected.push_back(programChange(ch, 27));
     EXPECT_EQ(std::vector<Bytes>(all.begin() + static_cast<long>(before), all.end()), expected);
     EXPECT_EQ(labels(), QStringList(16, "27"));
 }
@@ -60,7 +67,7 @@ TEST_F(Instruments, OneInstrumentForOneChannel) {
     list("Combo4")->setListIndex(40);
     const auto all = programChanges();
     EXPECT_EQ(std::vector<Bytes>(all.begin() + static_cast<long>(before), all.end()),
-              (std::vector<Bytes>{{0xC3, 0x28}}));
+              (std::vector<Bytes>{programChange(3, 40)}));
     QStringList expected(16, "25");
     expected[3] = "40";
     EXPECT_EQ(labels(), expected);
@@ -112,20 +119,20 @@ TEST_F(Instruments, ANewlyOpenedOutputGetsEveryChannelsProgram) {
     // Start-up opens the output twice; each open gets the sixteen programs.
     std::vector<Bytes> expected;
     for (int open = 0; open < 2; ++open)
-        for (uint8_t ch = 0; ch < 16; ++ch)
-            expected.push_back({static_cast<uint8_t>(0xC0 + ch), 25});
+        for (int ch = 0; ch < midi::kChannels; ++ch)
+            expected.push_back(programChange(ch, 25));
     EXPECT_EQ(programChanges(), expected);
 
     list("ComboPatch")->setListIndex(30);
     list("Combo1")->setListIndex(0);
     std::vector<Bytes> onDefault;
     for (auto& m : sent("Default out"))
-        if ((m[0] & 0xF0) == 0xC0) onDefault.push_back(m);
+        if (isProgramChange(m)) onDefault.push_back(m);
     ASSERT_GE(onDefault.size(), 16u);
     EXPECT_EQ(std::vector<Bytes>(onDefault.end() - 16, onDefault.end()), [] {
         std::vector<Bytes> v;
-        for (uint8_t ch = 0; ch < 16; ++ch)
-            v.push_back({static_cast<uint8_t>(0xC0 + ch), 30});
+        for (int ch = 0; ch < midi::kChannels; ++ch)
+            v.push_back(programChange(ch, 30));
         return v;
     }());
 }

@@ -7,6 +7,8 @@
 
 #include "app/shell/control_tree.h"
 #include "app/shell/form1_layout.h"
+#include "core/error.h"
+#include "widgets/pictures.h"
 
 using namespace corvala::shell;
 using namespace corvala::testing;
@@ -220,4 +222,30 @@ TEST_F(ControlTree, StripClicksDismissTheFilePanel) {
         EXPECT_TRUE(control<QWidget>("Check2")->isVisibleTo(form.get()));
     }
     EXPECT_EQ(control<TextBox>("Text1(2)")->text(), "0");
+}
+
+// The window finds its controls through requireControl: a name the layout
+// lacks, or a control of another kind, throws an error that names it.
+TEST(RequireControl, AWrongNameOrKindThrowsNamingTheControl) {
+    app();
+    initPictures();
+    QWidget client;
+    const QHash<QString, QWidget*> controls = buildControlTree(&client);
+    EXPECT_EQ(requireControl<TextBox>(controls, "Text3"), controls.value("Text3"));
+    EXPECT_EQ(requireControl<Button>(controls, "Command3(2)"), controls.value("Command3(2)"));
+
+    auto messageOf = [&](auto lookUp) -> std::string {
+        try {
+            lookUp();
+        } catch (const corvala::Error& error) {
+            return error.what();
+        }
+        return "no error";
+    };
+    const std::string missing = messageOf([&] { requireControl<TextBox>(controls, "Text33"); });
+    EXPECT_NE(missing.find("\"Text33\""), std::string::npos) << missing;
+    const std::string wrongKind = messageOf([&] { requireControl<Button>(controls, "Text3"); });
+    EXPECT_NE(wrongKind.find("\"Text3\""), std::string::npos) << wrongKind;
+    EXPECT_NE(wrongKind.find("corvala::shell::TextBox"), std::string::npos) << wrongKind;
+    EXPECT_NE(wrongKind.find("corvala::shell::Button"), std::string::npos) << wrongKind;
 }

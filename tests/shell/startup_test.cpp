@@ -5,9 +5,12 @@
 #include <QFile>
 
 #include "app/shell/tips_window.h"
+#include "core/midi.h"
+#include "support/midi_bytes.h"
 
 using namespace corvala::shell;
 using namespace corvala::testing;
+namespace midi = corvala::midi;
 
 namespace {
 
@@ -65,9 +68,9 @@ TEST_F(StartUp, LeavesTheWindowInItsStartingState) {
     EXPECT_EQ(control<TextBox>("Text4")->text(), "Untitled.mid");
     EXPECT_EQ(form->recording.RecordFlag, 0);
     EXPECT_EQ(form->filePanel().FolderPath(), QDir::currentPath() + "/");
-    for (int status : {249, 254, 248, 224})
+    for (int status : {midi::kTick, midi::kActiveSensing, midi::kTimingClock, midi::kPitchBend})
         EXPECT_FALSE(form->MIDIInput1.Accept(status)) << status;
-    for (int status : {144, 128, 176, 192})
+    for (int status : {midi::kNoteOn, midi::kNoteOff, midi::kControlChange, midi::kProgramChange})
         EXPECT_TRUE(form->MIDIInput1.Accept(status)) << status;
     EXPECT_EQ(form->Midifile1.Tempo(), 120);
     EXPECT_EQ(form->Midifile1.TimeDivision(), 480);
@@ -86,8 +89,8 @@ TEST_F(SeveralDevices, ListsEveryDeviceAndOpensTheFirstOnes) {
     EXPECT_EQ(entries(control<DropDownList>("Combo2")), QStringList({"X in", "Y in"}));
     EXPECT_EQ(control<DropDownList>("Combo1")->currentText(), "B out");
     EXPECT_TRUE(memory->inputOpen("X in"));
-    play({{144, 60, 100}}, "X in");
-    EXPECT_EQ(notes("B out"), (std::vector<Bytes>{{144, 60, 100}}));
+    play({noteOn(0, 60, 100)}, "X in");
+    EXPECT_EQ(notes("B out"), (std::vector<Bytes>{noteOn(0, 60, 100)}));
 }
 
 TEST_F(OnlyDefaultOutputNoInput, StillFinishesStartUp) {
@@ -122,12 +125,12 @@ TEST_F(StartUp, TheOptionFileDecidesTheTipWindow) {
 
 TEST_F(StartUp, ClosingTheWindowStopsAndClosesThePortsAndEndsNotes) {
     form->startUp();
-    play({{144, 60, 100}});
+    play({noteOn(0, 60, 100)});
     form->close();
     EXPECT_EQ(form->MIDIInput1.State(), 0);
     EXPECT_EQ(form->MIDIOutput1.State(), 0);
     EXPECT_FALSE(memory->inputOpen("Guitar"));
-    EXPECT_EQ(notes(), (std::vector<Bytes>{{144, 60, 100}, {144, 60, 0}}));
+    EXPECT_EQ(notes(), (std::vector<Bytes>{noteOn(0, 60, 100), noteOn(0, 60, 0)}));
 }
 
 TEST_F(StartUp, ExitEndsWithoutTheClosingSteps) {

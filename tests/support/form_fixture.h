@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/shell/form1.h"
+#include "core/midi.h"
 #include "engine/live/device_catalog.h"
 #include "support/memory_backend.h"
 
@@ -80,7 +81,7 @@ class FormFixture : public ::testing::Test {
     std::vector<Bytes> notes(const std::string& output = "Synth out") const {
         std::vector<Bytes> out;
         for (auto& m : sent(output))
-            if (!m.empty() && (m[0] & 0xF0) != 0xC0) out.push_back(m);
+            if (!m.empty() && midi::kindOf(m[0]) != midi::kProgramChange) out.push_back(m);
         return out;
     }
     template <class T> T* control(const QString& name) const { return form->control<T>(name); }

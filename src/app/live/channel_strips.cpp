@@ -5,7 +5,7 @@
 namespace corvala::live {
 
 double ChannelStrips::Offset(int strip) const {
-    const QByteArray text = c_.Text1[strip]->text().toLatin1();
+    const QByteArray text = c_.offsetBox[strip]->text().toLatin1();
     return NumericReading(std::string_view(text.constData(), static_cast<size_t>(text.size())));
 }
 

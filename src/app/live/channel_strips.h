@@ -11,22 +11,22 @@ namespace corvala::live {
 constexpr int kStrips = 16;
 
 struct StripControls {
-    std::array<shell::CheckBox*, kStrips> Check1{};
-    std::array<shell::TextBox*, kStrips> Text1{};
-    std::array<shell::LevelIndicator*, kStrips> VIndicator1{};
-    shell::VSlider* VSliderTranspose = nullptr;
+    std::array<shell::CheckBox*, kStrips> stringEnabled{};
+    std::array<shell::TextBox*, kStrips> offsetBox{};
+    std::array<shell::LevelIndicator*, kStrips> levelMeter{};
+    shell::VSlider* capoSlider = nullptr;
 };
 
 class ChannelStrips {
   public:
     explicit ChannelStrips(const StripControls& c) : c_(c) {}
 
-    bool Active(int strip) const { return c_.Check1[strip]->value() == 1; }
+    bool Active(int strip) const { return c_.stringEnabled[strip]->value() == 1; }
     // The offset box's text read as a number of semitones.
     double Offset(int strip) const;
-    void setOffset(int strip, const QString& text) { c_.Text1[strip]->setText(text); }
-    void setLevel(int strip, int level) { c_.VIndicator1[strip]->setLevel(level); }
-    int capo() const { return c_.VSliderTranspose->value(); }
+    void setOffset(int strip, const QString& text) { c_.offsetBox[strip]->setText(text); }
+    void setLevel(int strip, int level) { c_.levelMeter[strip]->setLevel(level); }
+    int capo() const { return c_.capoSlider->value(); }
     // The first active strip, or -1 when none is.
     int firstActive() const;
 

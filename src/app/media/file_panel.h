@@ -12,25 +12,25 @@
 namespace corvala::media {
 
 struct FilePanelControls {
-    DriveList* Drive1 = nullptr;
-    DirList* Dir1 = nullptr;
-    FileList* File1 = nullptr;
-    shell::CheckBox* Check2 = nullptr;
-    shell::TextBox* Text3 = nullptr;    // the current file name
-    shell::TextBox* Text4 = nullptr;    // Save As name box
-    shell::Button* Command4 = nullptr;  // Save As OK
-    shell::Button* Command5 = nullptr;  // Save As Cancel
-    shell::TextBox* Text5 = nullptr;    // Open name box
-    shell::Button* Command10 = nullptr; // Open OK
-    shell::Button* Command11 = nullptr; // Open Cancel
+    DriveList* driveList = nullptr;
+    DirList* folderList = nullptr;
+    FileList* fileList = nullptr;
+    shell::CheckBox* patternBox = nullptr; // ticked: every file, else *.mid
+    shell::TextBox* nameBox = nullptr;     // the current file name
+    shell::TextBox* saveAsNameBox = nullptr;
+    shell::Button* saveAsOk = nullptr;
+    shell::Button* saveAsCancel = nullptr;
+    shell::TextBox* openNameBox = nullptr;
+    shell::Button* openOk = nullptr;
+    shell::Button* openCancel = nullptr;
 };
 
 class FilePanel {
   public:
     FilePanel(const FilePanelControls& c, SoundPlayer& player) : c_(c), player_(player) {}
 
-    // Lowers and hides the lists and the Save As pieces; Check2 and the Open
-    // pieces stay as they are.
+    // Lowers and hides the lists and the Save As pieces; the pattern box and
+    // the Open pieces stay as they are.
     void hideFilePanel();
     // FolderPath from the file list's folder.
     void setFolderPathFromFileList();
@@ -45,7 +45,8 @@ class FilePanel {
     void cancelSaveAs();
     void acceptOpen();
     void cancelOpen();
-    // Lowers and hides the lists, the Open pieces and Check2, and unticks it.
+    // Lowers and hides the lists, the Open pieces and the pattern box, and
+    // unticks it.
     void closeOpen();
     void togglePattern();
     void driveChosen();

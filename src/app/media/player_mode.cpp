@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "core/guard.h"
+#include "engine/media/smf_codec.h"
 
 namespace corvala::media {
 
@@ -12,7 +13,7 @@ PlayerMode::PlayerMode(const PlayerControls& c, live::MidiInputPort& in, live::M
     : c_(c), in_(in), out_(out), ports_(ports), panel_(panel), player_(player), file_(file) {}
 
 void PlayerMode::showPlayer() {
-    c_.Picture5->setEnabled(false);
+    c_.livePanel->setEnabled(false);
     in_.setAction(5);
     in_.setAction(2);
     // Hand the device over first, so nothing of the live path keeps sounding.
@@ -22,9 +23,9 @@ void PlayerMode::showPlayer() {
     in_.setAction(5);
     ports_.closeInput();
     ports_.closeOutputDevice();
-    c_.Frame7->raise();
-    c_.Frame7->setVisible(true);
-    player_.PlayFile((panel_.FolderPath() + c_.Text3->text()).toStdString());
+    c_.playerFrame->raise();
+    c_.playerFrame->setVisible(true);
+    player_.PlayFile((panel_.FolderPath() + c_.nameBox->text()).toStdString());
 }
 
 void PlayerMode::play() {
@@ -46,8 +47,8 @@ void PlayerMode::stop() {
 
 void PlayerMode::returnToLive() {
     stopAndRelease();
-    guarded("enabling the live controls", [this] { c_.Picture5->setEnabled(true); });
-    guarded("hiding the player frame", [this] { c_.Frame7->setVisible(false); });
+    guarded("enabling the live controls", [this] { c_.livePanel->setEnabled(true); });
+    guarded("hiding the player frame", [this] { c_.playerFrame->setVisible(false); });
     // An Open panel left on screen would cover MIDI Out and play through the
     // live output.
     guarded("closing the Open panel", [this] { panel_.closeOpen(); });
@@ -64,7 +65,7 @@ void PlayerMode::playTrack(int16_t track) {
         file_.setEventIndex(j);
         // Delta times are milliseconds already, so their sum is the send time.
         const double at = prevSendTime_ + file_.DeltaTime();
-        if (file_.Message() == 255) {
+        if (file_.Message() == kSmfMeta) {
             // A meta event is not sent, but its delta still moves the clock.
             prevSendTime_ = at;
         } else {

@@ -1,7 +1,8 @@
 #pragma once
 // Player mode: the main Play button pauses the live path (both ports closed,
-// live panel disabled), shows the player frame and plays FolderPath + Text3
-// through the sound-file player; the frame's Stop, Play and Return act on it.
+// live panel disabled), shows the player frame and plays FolderPath + the file
+// name through the sound-file player; the frame's Stop, Play and Return act on
+// it.
 // Also the track sender, which sends one track of the MIDI file component
 // through the output port's timed send. GUI thread only.
 #include <cstdint>
@@ -16,9 +17,9 @@
 namespace corvala::media {
 
 struct PlayerControls {
-    shell::PictureBox* Picture5 = nullptr; // every live control
-    shell::Frame* Frame7 = nullptr;        // the player frame
-    shell::TextBox* Text3 = nullptr;       // the file name to play
+    shell::PictureBox* livePanel = nullptr; // holds every live control
+    shell::Frame* playerFrame = nullptr;
+    shell::TextBox* nameBox = nullptr; // the file name to play
 };
 
 class PlayerMode {

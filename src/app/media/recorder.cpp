@@ -34,7 +34,7 @@ Recorder::Recorder(const RecorderControls& c, live::MidiInputPort& in, live::Mid
       playMidiFile_(std::move(playMidiFile)) {}
 
 void Recorder::toggleRecording() {
-    if (c_.Text3->text().isEmpty()) {
+    if (c_.nameBox->text().isEmpty()) {
         in_.setRecorderSwitch(false);
         return;
     }
@@ -64,16 +64,15 @@ void Recorder::start() {
     rec_.RecordFlag = 1;
     showState(true);
     file_.setTrack(1);
-    file_.setAction(9);
+    file_.beginTrack();
     playMidiFile_(1);
     ports_.startInput();
 }
 
 void Recorder::saveRecording() {
     panel_.setFolderPathFromFileList();
-    file_.setFilePath((panel_.FolderPath() + c_.Text3->text()).toStdString());
-    for (int16_t code : {11, 5, 2, 0})
-        file_.setAction(code);
+    file_.setFilePath((panel_.FolderPath() + c_.nameBox->text()).toStdString());
+    file_.save();
 }
 
 void Recorder::writeRunningRecording() noexcept {
@@ -85,12 +84,12 @@ void Recorder::writeRunningRecording() noexcept {
 
 void Recorder::showState(bool recording) {
     const QColor& back = recording ? kRecording : kStopped;
-    c_.Command1->setBackColor(back);
-    setTextBack(c_.Text3, back);
-    setLabelBack(c_.Label7, back);
-    c_.Label7->setCaption(recording ? QStringLiteral("Stop") : QStringLiteral("Record"));
-    c_.Picture4->setEnabled(!recording);
-    c_.Command1->setText(recording ? QStringLiteral("|") : QStringLiteral(">"));
+    c_.recordButton->setBackColor(back);
+    setTextBack(c_.nameBox, back);
+    setLabelBack(c_.recordLabel, back);
+    c_.recordLabel->setCaption(recording ? QStringLiteral("Stop") : QStringLiteral("Record"));
+    c_.nameHolder->setEnabled(!recording);
+    c_.recordButton->setText(recording ? QStringLiteral("|") : QStringLiteral(">"));
 }
 
 } // namespace corvala::media

@@ -1,7 +1,7 @@
 #pragma once
 // The record button: starts a recording into the MIDI file component's
-// track 1 and, pressed again, writes it to FolderPath + the name in Text3.
-// GUI thread only.
+// track 1 and, pressed again, writes it to FolderPath + the name in the name
+// box. GUI thread only.
 #include <cstdint>
 #include <functional>
 
@@ -15,10 +15,10 @@
 namespace corvala::media {
 
 struct RecorderControls {
-    shell::Button* Command1 = nullptr;     // record button
-    shell::Label* Label7 = nullptr;        // "Record" / "Stop"
-    shell::TextBox* Text3 = nullptr;       // the recording's file name
-    shell::PictureBox* Picture4 = nullptr; // the box that holds Text3
+    shell::Button* recordButton = nullptr;
+    shell::Label* recordLabel = nullptr;     // "Record" / "Stop"
+    shell::TextBox* nameBox = nullptr;       // the recording's file name
+    shell::PictureBox* nameHolder = nullptr; // the box that holds nameBox
 };
 
 class Recorder {

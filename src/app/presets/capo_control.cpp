@@ -5,25 +5,24 @@
 namespace corvala::presets {
 
 void CapoControl::capoMoved() {
-    c_.LabelTranspose->setCaption(
-        QString::fromStdString(capoDisplay(c_.VSliderTranspose->value())));
+    c_.capoLabel->setCaption(QString::fromStdString(capoDisplay(c_.capoSlider->value())));
 }
 
 void CapoControl::showCapo() {
-    c_.Text2->setText(c_.LabelTranspose->caption());
+    c_.capoBox->setText(c_.capoLabel->caption());
 }
 
 void CapoControl::resetCapo() {
-    c_.VSliderTranspose->setValue(0);
+    c_.capoSlider->setValue(0);
 }
 
 // QSlider clamps to its range, so the steps stop at -36 and +36.
 void CapoControl::stepUp() {
-    c_.VSliderTranspose->setValue(c_.VSliderTranspose->value() + 1);
+    c_.capoSlider->setValue(c_.capoSlider->value() + 1);
 }
 
 void CapoControl::stepDown() {
-    c_.VSliderTranspose->setValue(c_.VSliderTranspose->value() - 1);
+    c_.capoSlider->setValue(c_.capoSlider->value() - 1);
 }
 
 } // namespace corvala::presets

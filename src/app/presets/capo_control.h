@@ -6,9 +6,9 @@
 namespace corvala::presets {
 
 struct CapoControls {
-    shell::VSlider* VSliderTranspose = nullptr;
-    shell::Label* LabelTranspose = nullptr;
-    shell::TextBox* Text2 = nullptr;
+    shell::VSlider* capoSlider = nullptr;
+    shell::Label* capoLabel = nullptr; // the value above the slider
+    shell::TextBox* capoBox = nullptr; // the value under "Capo on Fret"
 };
 
 class CapoControl {

@@ -1,21 +1,23 @@
 #pragma once
-// Choosing a General MIDI instrument for all sixteen channels (ComboPatch) or
-// for one channel (Combo4, opened by clicking its instrument label). Each
+// Choosing a General MIDI instrument for all sixteen channels (the list for
+// all channels) or for one channel (the channel's list, opened by clicking
+// its program label). Each
 // choice sends program changes now and shows the program number in the
 // labels. GUI thread only.
 #include <array>
 #include <cstdint>
 #include <functional>
 
+#include "core/midi.h"
 #include "engine/live/midi_ports.h"
 #include "widgets/controls.h"
 
 namespace corvala::presets {
 
 struct InstrumentControls {
-    shell::DropDownList* ComboPatch = nullptr;
-    shell::DropDownList* Combo4 = nullptr;
-    std::array<shell::Label*, 16> Label4{};
+    shell::DropDownList* allChannelsList = nullptr; // one instrument for every channel
+    shell::DropDownList* channelList = nullptr;     // the instrument of one channel
+    std::array<shell::Label*, midi::kChannels> programLabel{};
 };
 
 class InstrumentChoice {
@@ -24,7 +26,7 @@ class InstrumentChoice {
                      std::function<void()> hideFilePanel)
         : out_(out), c_(c), hideFilePanel_(std::move(hideFilePanel)) {}
 
-    // Adds the 128 names to Combo4, then to ComboPatch.
+    // Adds the 128 names to the channel's list, then to the list for all.
     void fill();
 
     void chooseInstrumentForAll();
@@ -36,7 +38,7 @@ class InstrumentChoice {
     // plays what the labels show.
     void sendChannelPrograms();
 
-    const std::array<int16_t, 16>& ChannelProgram() const { return channelProgram_; }
+    const std::array<int16_t, midi::kChannels>& ChannelProgram() const { return channelProgram_; }
     int16_t EditChannel() const { return editChannel_; }
 
   private:
@@ -45,7 +47,7 @@ class InstrumentChoice {
     live::MidiOutputPort& out_;
     InstrumentControls c_;
     std::function<void()> hideFilePanel_;
-    std::array<int16_t, 16> channelProgram_{};
+    std::array<int16_t, midi::kChannels> channelProgram_{};
     int16_t editChannel_ = 0;
 };
 

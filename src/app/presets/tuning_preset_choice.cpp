@@ -12,7 +12,7 @@ QString qs(std::string_view s) {
 
 void TuningPresetChoice::fill() {
     for (const TuningPreset& p : tuningPresets())
-        combo3_->addItem(qs(p.text));
+        presetList_->addItem(qs(p.text));
 }
 
 void TuningPresetChoice::choosePreset() {
@@ -22,10 +22,10 @@ void TuningPresetChoice::choosePreset() {
         if (strips_.Active(k)) ++active;
     if (active < 6) {
         // Refused: the list shows the first entry again, which is no new choice.
-        combo3_->showIndex(0);
+        presetList_->showIndex(0);
         return;
     }
-    const int index = combo3_->listIndex();
+    const int index = presetList_->listIndex();
     if (index < 0 || index >= static_cast<int>(tuningPresets().size())) return;
     const TuningPreset& preset = tuningPresets()[static_cast<size_t>(index)];
     for (int k = 0; k <= 5; ++k)

@@ -12,9 +12,9 @@ namespace corvala::presets {
 
 class TuningPresetChoice {
   public:
-    TuningPresetChoice(shell::DropDownList* combo3, live::ChannelStrips& strips, QWidget* window,
-                       std::function<void()> hideFilePanel)
-        : combo3_(combo3), strips_(strips), window_(window),
+    TuningPresetChoice(shell::DropDownList* presetList, live::ChannelStrips& strips,
+                       QWidget* window, std::function<void()> hideFilePanel)
+        : presetList_(presetList), strips_(strips), window_(window),
           hideFilePanel_(std::move(hideFilePanel)) {}
 
     // Adds the 24 preset texts in table order.
@@ -22,7 +22,7 @@ class TuningPresetChoice {
     void choosePreset();
 
   private:
-    shell::DropDownList* combo3_;
+    shell::DropDownList* presetList_;
     live::ChannelStrips& strips_;
     QWidget* window_;
     std::function<void()> hideFilePanel_;

@@ -209,4 +209,11 @@ QHash<QString, QWidget*> buildControlTree(QWidget* client) {
     return controls;
 }
 
+void throwControlError(const QString& name, const char* wanted, const QWidget* found) {
+    const std::string quoted = "\"" + name.toStdString() + "\"";
+    if (!found) throw Error("no control " + quoted + " in the main window's layout");
+    throw Error("control " + quoted + " is a " + found->metaObject()->className() + ", not a " +
+                wanted);
+}
+
 } // namespace corvala::shell

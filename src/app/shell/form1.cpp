@@ -8,6 +8,7 @@
 
 #include "app/shell/control_tree.h"
 #include "core/guard.h"
+#include "core/midi.h"
 #include "engine/media/file_player.h"
 #include "widgets/controls.h"
 #include "widgets/pictures.h"
@@ -22,6 +23,20 @@ namespace {
 template <class F> auto handler(const char* name, F f) {
     return [name, f] { guarded(name, f); };
 }
+
+// Finds the layout's controls by name; a missing name or a wrong kind throws
+// corvala::Error naming the control.
+class ControlFinder {
+  public:
+    explicit ControlFinder(const QHash<QString, QWidget*>& controls) : controls_(controls) {}
+    // The control name, or element index of the group name.
+    template <class T> T* get(const char* name, int index = -1) const {
+        return requireControl<T>(controls_, controlName(name, index));
+    }
+
+  private:
+    const QHash<QString, QWidget*>& controls_;
+};
 
 } // namespace
 
@@ -48,16 +63,17 @@ Form1::Form1(live::DeviceCatalog& catalog, TipPlaces places)
     client->setAutoFillBackground(true);
     setCentralWidget(client);
     controls_ = buildControlTree(client);
+    ui_ = findControls();
     // The player uses the output device chosen in the output list.
     FXSnd1 = std::make_unique<media::FilePlayer>(
-        catalog, [this] { return control<DropDownList>("Combo1")->currentText().toStdString(); });
+        catalog, [this] { return ui_.ports.Combo1->currentText().toStdString(); });
 
     buildMenus();
     buildHandlers();
     wireEvents();
     // The file panel starts in the current working directory.
-    control<media::DriveList>("Drive1")->showDriveOf(QDir::currentPath());
-    control<media::DirList>("Dir1")->setPath(QDir::currentPath());
+    ui_.filePanel.driveList->showDriveOf(QDir::currentPath());
+    ui_.filePanel.folderList->setPath(QDir::currentPath());
     setFixedSize(px(kClientWidth), px(kClientHeight) + menuBar()->sizeHint().height());
 }
 
@@ -98,57 +114,76 @@ void Form1::buildMenus() {
     addItem(help, "Aboutmnu", "About");
 }
 
+// The one place that knows the layout's names.
+Form1::Controls Form1::findControls() const {
+    const ControlFinder find(controls_);
+    Controls c;
+
+    media::FilePanelControls& fp = c.filePanel;
+    fp.driveList = find.get<media::DriveList>("Drive1");
+    fp.folderList = find.get<media::DirList>("Dir1");
+    fp.fileList = find.get<media::FileList>("File1");
+    fp.patternBox = find.get<CheckBox>("Check2");
+    fp.nameBox = find.get<TextBox>("Text3");
+    fp.saveAsNameBox = find.get<TextBox>("Text4");
+    fp.saveAsOk = find.get<Button>("Command4");
+    fp.saveAsCancel = find.get<Button>("Command5");
+    fp.openNameBox = find.get<TextBox>("Text5");
+    fp.openOk = find.get<Button>("Command10");
+    fp.openCancel = find.get<Button>("Command11");
+
+    for (int i = 0; i < live::kStrips; ++i) {
+        c.strips.stringEnabled[i] = find.get<CheckBox>("Check1", i);
+        c.strips.offsetBox[i] = find.get<TextBox>("Text1", i);
+        c.strips.levelMeter[i] = find.get<LevelIndicator>("VIndicator1", i);
+    }
+    c.strips.capoSlider = find.get<VSlider>("VSliderTranspose");
+
+    c.ports = {find.get<DropDownList>("Combo1"), find.get<DropDownList>("Combo2"),
+               find.get<VSlider>("VSlider1"), find.get<VSlider>("VSlider2")};
+    c.player = {find.get<PictureBox>("Picture5"), find.get<Frame>("Frame7"), fp.nameBox};
+    c.recorder = {find.get<Button>("Command1"), find.get<Label>("Label7"), fp.nameBox,
+                  find.get<PictureBox>("Picture4")};
+    c.capo = {c.strips.capoSlider, find.get<Label>("LabelTranspose"), find.get<TextBox>("Text2")};
+    c.instruments.allChannelsList = find.get<DropDownList>("ComboPatch");
+    c.instruments.channelList = find.get<DropDownList>("Combo4");
+    for (int i = 0; i < midi::kChannels; ++i)
+        c.instruments.programLabel[i] = find.get<Label>("Label4", i);
+
+    c.presetList = find.get<DropDownList>("Combo3");
+    c.inputFrame = find.get<Frame>("Frame2");
+    c.volumeFrame = find.get<Frame>("Frame4");
+    c.capoReset = find.get<Button>("Command2");
+    c.capoUp = find.get<Button>("Command3", 0);
+    c.capoDown = find.get<Button>("Command3", 1);
+    c.open = find.get<Button>("Command3", 2);
+    c.play = find.get<Button>("Command6");
+    c.playerReturn = find.get<Button>("Command7");
+    c.playerPlay = find.get<Button>("Command8");
+    c.playerStop = find.get<Button>("Command9");
+    return c;
+}
+
 void Form1::buildHandlers() {
     auto hide = [this] { panel_->hideFilePanel(); };
 
-    media::FilePanelControls fp;
-    fp.Drive1 = control<media::DriveList>("Drive1");
-    fp.Dir1 = control<media::DirList>("Dir1");
-    fp.File1 = control<media::FileList>("File1");
-    fp.Check2 = control<CheckBox>("Check2");
-    fp.Text3 = control<TextBox>("Text3");
-    fp.Text4 = control<TextBox>("Text4");
-    fp.Command4 = control<Button>("Command4");
-    fp.Command5 = control<Button>("Command5");
-    fp.Text5 = control<TextBox>("Text5");
-    fp.Command10 = control<Button>("Command10");
-    fp.Command11 = control<Button>("Command11");
-    panel_ = std::make_unique<media::FilePanel>(fp, *FXSnd1);
-
-    live::StripControls sc;
-    for (int i = 0; i < live::kStrips; ++i) {
-        sc.Check1[i] = control<CheckBox>(controlName("Check1", i));
-        sc.Text1[i] = control<TextBox>(controlName("Text1", i));
-        sc.VIndicator1[i] = control<LevelIndicator>(controlName("VIndicator1", i));
-    }
-    sc.VSliderTranspose = control<VSlider>("VSliderTranspose");
-    strips_ = std::make_unique<live::ChannelStrips>(sc);
+    panel_ = std::make_unique<media::FilePanel>(ui_.filePanel, *FXSnd1);
+    strips_ = std::make_unique<live::ChannelStrips>(ui_.strips);
     pump_ = std::make_unique<live::InputPump>(MIDIInput1, MIDIOutput1, *strips_, recording, sink_);
 
-    live::PortControls pc{control<DropDownList>("Combo1"), control<DropDownList>("Combo2"),
-                          control<VSlider>("VSlider1"), control<VSlider>("VSlider2")};
-    ports_ = std::make_unique<live::PortControl>(MIDIInput1, MIDIOutput1, pc, hide);
-    volume_ = std::make_unique<live::OutputVolume>(MIDIOutput1, pc.VSlider1, pc.VSlider2, hide);
+    ports_ = std::make_unique<live::PortControl>(MIDIInput1, MIDIOutput1, ui_.ports, hide);
+    volume_ = std::make_unique<live::OutputVolume>(MIDIOutput1, ui_.ports.VSlider1,
+                                                   ui_.ports.VSlider2, hide);
 
-    player_ = std::make_unique<media::PlayerMode>(
-        media::PlayerControls{control<PictureBox>("Picture5"), control<Frame>("Frame7"), fp.Text3},
-        MIDIInput1, MIDIOutput1, *ports_, *panel_, *FXSnd1, Midifile1);
+    player_ = std::make_unique<media::PlayerMode>(ui_.player, MIDIInput1, MIDIOutput1, *ports_,
+                                                  *panel_, *FXSnd1, Midifile1);
     recorder_ = std::make_unique<media::Recorder>(
-        media::RecorderControls{control<Button>("Command1"), control<Label>("Label7"), fp.Text3,
-                                control<PictureBox>("Picture4")},
-        MIDIInput1, MIDIOutput1, recording, Midifile1, *ports_, *panel_,
+        ui_.recorder, MIDIInput1, MIDIOutput1, recording, Midifile1, *ports_, *panel_,
         [this](int16_t track) { player_->playTrack(track); });
 
-    presets_ = std::make_unique<presets::TuningPresetChoice>(control<DropDownList>("Combo3"),
-                                                             *strips_, this, hide);
-    capo_ = std::make_unique<presets::CapoControl>(presets::CapoControls{
-        sc.VSliderTranspose, control<Label>("LabelTranspose"), control<TextBox>("Text2")});
-    presets::InstrumentControls ic;
-    ic.ComboPatch = control<DropDownList>("ComboPatch");
-    ic.Combo4 = control<DropDownList>("Combo4");
-    for (int i = 0; i < 16; ++i)
-        ic.Label4[i] = control<Label>(controlName("Label4", i));
-    instruments_ = std::make_unique<presets::InstrumentChoice>(MIDIOutput1, ic, hide);
+    presets_ = std::make_unique<presets::TuningPresetChoice>(ui_.presetList, *strips_, this, hide);
+    capo_ = std::make_unique<presets::CapoControl>(ui_.capo);
+    instruments_ = std::make_unique<presets::InstrumentChoice>(MIDIOutput1, ui_.instruments, hide);
 
     // A newly opened output plays what the instrument labels show.
     ports_->setOutputOpened([this] { instruments_->sendChannelPrograms(); });
@@ -164,86 +199,87 @@ void Form1::buildHandlers() {
 }
 
 void Form1::wireEvents() {
+    const live::StripControls& strips = ui_.strips;
     for (int i = 0; i < live::kStrips; ++i) {
-        connect(control<CheckBox>(controlName("Check1", i)), &CheckBox::click, this,
+        connect(strips.stringEnabled[i], &CheckBox::click, this,
                 handler("hideFilePanel", [this] { hideFilePanel(); }));
-        connect(control<TextBox>(controlName("Text1", i)), &TextBox::click, this,
+        connect(strips.offsetBox[i], &TextBox::click, this,
                 handler("hideFilePanel", [this] { hideFilePanel(); }));
-        connect(control<LevelIndicator>(controlName("VIndicator1", i)), &LevelIndicator::click,
-                this, handler("hideFilePanel", [this] { hideFilePanel(); }));
-        connect(control<Label>(controlName("Label4", i)), &Label::mouseDown, this,
-                handler("pickChannel", [this, i] { instruments_->pickChannel(i); }));
+        connect(strips.levelMeter[i], &LevelIndicator::click, this,
+                handler("hideFilePanel", [this] { hideFilePanel(); }));
     }
-    connect(control<Frame>("Frame2"), &Frame::dragDrop, this,
+    for (int i = 0; i < midi::kChannels; ++i)
+        connect(ui_.instruments.programLabel[i], &Label::mouseDown, this,
+                handler("pickChannel", [this, i] { instruments_->pickChannel(i); }));
+    connect(ui_.inputFrame, &Frame::dragDrop, this,
             handler("hideFilePanel", [this] { hideFilePanel(); }));
-    connect(control<Frame>("Frame4"), &Frame::dragDrop, this,
+    connect(ui_.volumeFrame, &Frame::dragDrop, this,
             handler("hideFilePanel", [this] { hideFilePanel(); }));
 
-    connect(control<DropDownList>("Combo1"), &DropDownList::click, this,
+    const live::PortControls& ports = ui_.ports;
+    connect(ports.Combo1, &DropDownList::click, this,
             handler("chooseOutput", [this] { ports_->chooseOutput(); }));
-    connect(control<DropDownList>("Combo2"), &DropDownList::click, this,
+    connect(ports.Combo2, &DropDownList::click, this,
             handler("chooseInput", [this] { ports_->chooseInput(); }));
-    connect(control<VSlider>("VSlider1"), &VSlider::change, this,
+    connect(ports.VSlider1, &VSlider::change, this,
             handler("leftVolumeSet", [this] { volume_->leftVolumeSet(); }));
-    connect(control<VSlider>("VSlider1"), &VSlider::scroll, this,
+    connect(ports.VSlider1, &VSlider::scroll, this,
             handler("leftVolumeDragged", [this] { volume_->leftVolumeDragged(); }));
-    connect(control<VSlider>("VSlider2"), &VSlider::change, this,
+    connect(ports.VSlider2, &VSlider::change, this,
             handler("rightVolumeSet", [this] { volume_->rightVolumeSet(); }));
-    connect(control<VSlider>("VSlider2"), &VSlider::scroll, this,
+    connect(ports.VSlider2, &VSlider::scroll, this,
             handler("rightVolumeDragged", [this] { volume_->rightVolumeDragged(); }));
 
-    connect(control<DropDownList>("Combo3"), &DropDownList::click, this,
+    connect(ui_.presetList, &DropDownList::click, this,
             handler("choosePreset", [this] { presets_->choosePreset(); }));
-    connect(control<VSlider>("VSliderTranspose"), &VSlider::change, this,
+    connect(ui_.capo.capoSlider, &VSlider::change, this,
             handler("capoMoved", [this] { capo_->capoMoved(); }));
-    connect(control<Label>("LabelTranspose"), &Label::change, this,
+    connect(ui_.capo.capoLabel, &Label::change, this,
             handler("showCapo", [this] { capo_->showCapo(); }));
-    connect(control<Button>("Command2"), &Button::clicked, this,
+    connect(ui_.capoReset, &Button::clicked, this,
             handler("resetCapo", [this] { capo_->resetCapo(); }));
-    connect(control<Button>("Command3(0)"), &Button::clicked, this,
-            handler("stepCapoUp", [this] { capo_->stepUp(); }));
-    connect(control<Button>("Command3(1)"), &Button::clicked, this,
+    connect(ui_.capoUp, &Button::clicked, this, handler("stepCapoUp", [this] { capo_->stepUp(); }));
+    connect(ui_.capoDown, &Button::clicked, this,
             handler("stepCapoDown", [this] { capo_->stepDown(); }));
-    connect(control<Button>("Command3(2)"), &Button::clicked, this,
-            handler("showOpen", [this] { panel_->showOpen(); }));
+    connect(ui_.open, &Button::clicked, this, handler("showOpen", [this] { panel_->showOpen(); }));
 
-    connect(control<DropDownList>("ComboPatch"), &DropDownList::click, this,
+    const presets::InstrumentControls& instruments = ui_.instruments;
+    connect(instruments.allChannelsList, &DropDownList::click, this,
             handler("chooseInstrumentForAll", [this] { instruments_->chooseInstrumentForAll(); }));
     connect(
-        control<DropDownList>("Combo4"), &DropDownList::click, this,
+        instruments.channelList, &DropDownList::click, this,
         handler("chooseChannelInstrument", [this] { instruments_->chooseChannelInstrument(); }));
-    connect(control<DropDownList>("Combo4"), &DropDownList::lostFocus, this,
+    connect(instruments.channelList, &DropDownList::lostFocus, this,
             handler("closeChannelInstrumentList",
                     [this] { instruments_->closeChannelInstrumentList(); }));
 
-    connect(control<Button>("Command1"), &Button::clicked, this,
+    connect(ui_.recorder.recordButton, &Button::clicked, this,
             handler("toggleRecording", [this] { recorder_->toggleRecording(); }));
-    connect(control<Button>("Command6"), &Button::clicked, this,
-            handler("play", [this] { player_->play(); }));
-    connect(control<Button>("Command7"), &Button::clicked, this,
+    connect(ui_.play, &Button::clicked, this, handler("play", [this] { player_->play(); }));
+    connect(ui_.playerReturn, &Button::clicked, this,
             handler("returnToLive", [this] { player_->returnToLive(); }));
-    connect(control<Button>("Command8"), &Button::clicked, this,
+    connect(ui_.playerPlay, &Button::clicked, this,
             handler("playFromPanel", [this] { player_->playFromPanel(); }));
-    connect(control<Button>("Command9"), &Button::clicked, this,
-            handler("stop", [this] { player_->stop(); }));
+    connect(ui_.playerStop, &Button::clicked, this, handler("stop", [this] { player_->stop(); }));
 
-    connect(control<TextBox>("Text3"), &TextBox::click, this,
+    const media::FilePanelControls& panel = ui_.filePanel;
+    connect(panel.nameBox, &TextBox::click, this,
             handler("showSaveAs", [this] { panel_->showSaveAs(); }));
-    connect(control<Button>("Command4"), &Button::clicked, this,
+    connect(panel.saveAsOk, &Button::clicked, this,
             handler("acceptSaveAs", [this] { panel_->acceptSaveAs(); }));
-    connect(control<Button>("Command5"), &Button::clicked, this,
+    connect(panel.saveAsCancel, &Button::clicked, this,
             handler("cancelSaveAs", [this] { panel_->cancelSaveAs(); }));
-    connect(control<Button>("Command10"), &Button::clicked, this,
+    connect(panel.openOk, &Button::clicked, this,
             handler("acceptOpen", [this] { panel_->acceptOpen(); }));
-    connect(control<Button>("Command11"), &Button::clicked, this,
+    connect(panel.openCancel, &Button::clicked, this,
             handler("cancelOpen", [this] { panel_->cancelOpen(); }));
-    connect(control<CheckBox>("Check2"), &CheckBox::click, this,
+    connect(panel.patternBox, &CheckBox::click, this,
             handler("togglePattern", [this] { panel_->togglePattern(); }));
-    connect(control<media::DriveList>("Drive1"), &media::DriveList::change, this,
+    connect(panel.driveList, &media::DriveList::change, this,
             handler("driveChosen", [this] { panel_->driveChosen(); }));
-    connect(control<media::DirList>("Dir1"), &media::DirList::change, this,
+    connect(panel.folderList, &media::DirList::change, this,
             handler("folderChosen", [this] { panel_->folderChosen(); }));
-    connect(control<media::FileList>("File1"), &media::FileList::click, this,
+    connect(panel.fileList, &media::FileList::click, this,
             handler("fileChosen", [this] { panel_->fileChosen(); }));
 }
 
@@ -265,27 +301,28 @@ void Form1::fillDeviceList(DropDownList* list, bool outputs) {
 
 void Form1::startUp() {
     hideFilePanel();
-    control<TextBox>("Text4")->setText(control<TextBox>("Text3")->text());
+    ui_.filePanel.saveAsNameBox->setText(ui_.filePanel.nameBox->text());
     recording.RecordFlag = 0;
     // The window's size is fixed by its layout; see the constructor.
-    for (int i = 0; i < live::kStrips; ++i) {
-        CheckBox* box = control<CheckBox>(controlName("Check1", i));
+    for (CheckBox* box : ui_.strips.stringEnabled) {
         QPalette pal = box->palette();
         pal.setColor(QPalette::Window, QColor(255, 192, 128));
         box->setPalette(pal);
         box->setAutoFillBackground(true);
     }
     panel_->setFolderPathFromFileList();
-    for (int status : {249, 254, 248, 224})
+    // Clock, tick and active sensing are never passed on, nor pitch bend.
+    for (int status : {midi::kTick, midi::kActiveSensing, midi::kTimingClock, midi::kPitchBend})
         MIDIInput1.setAccept(status, false);
     Midifile1.setTempo(120);
     Midifile1.setTimeDivision(480);
 
     presets_->fill();
-    control<DropDownList>("Combo3")->setListIndex(0);
+    ui_.presetList->setListIndex(0);
     instruments_->fill();
-    control<DropDownList>("Combo4")->setListIndex(25);
-    control<DropDownList>("ComboPatch")->setListIndex(25);
+    // Both instrument lists start at program 25, Acoustic Guitar (steel).
+    ui_.instruments.channelList->setListIndex(25);
+    ui_.instruments.allChannelsList->setListIndex(25);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
@@ -294,16 +331,16 @@ void Form1::startUp() {
     }
     show();
 
-    DropDownList* combo1 = control<DropDownList>("Combo1");
-    guarded("listing output devices", [&] { fillDeviceList(combo1, true); });
+    DropDownList* outputs = ui_.ports.Combo1;
+    guarded("listing output devices", [&] { fillDeviceList(outputs, true); });
     guarded("opening the output", [&] {
-        combo1->setListIndex(0);
+        outputs->setListIndex(0);
         MIDIOutput1.setDeviceID(-1);
         ports_->chooseOutput();
     });
-    if (combo1->count() > 1) {
+    if (outputs->count() > 1) {
         guarded("opening the output", [&] {
-            combo1->setListIndex(1);
+            outputs->setListIndex(1);
             MIDIOutput1.setDeviceID(-1);
             ports_->chooseOutput();
         });
@@ -311,11 +348,11 @@ void Form1::startUp() {
         logLine("no output device besides the system's default output; using that");
     }
 
-    DropDownList* combo2 = control<DropDownList>("Combo2");
-    guarded("listing input devices", [&] { fillDeviceList(combo2, false); });
-    if (combo2->count() > 0) {
+    DropDownList* inputs = ui_.ports.Combo2;
+    guarded("listing input devices", [&] { fillDeviceList(inputs, false); });
+    if (inputs->count() > 0) {
         guarded("opening the input", [&] {
-            combo2->setListIndex(0);
+            inputs->setListIndex(0);
             MIDIInput1.setDeviceID(0);
             ports_->chooseInput();
         });

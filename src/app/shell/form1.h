@@ -1,7 +1,10 @@
 #pragma once
 // The main window and composition root: it owns the controls, the MIDI ports,
 // the MIDI file component and the sound-file player, and wires each control's
-// event to its handler behind one error guard. GUI thread only.
+// event to its handler behind one error guard. The layout's control names
+// (Text3, Command10, ...) appear only in findControls, which finds each
+// control once and hands it to its subsystem under the name of what it is for.
+// GUI thread only.
 #include <memory>
 
 #include <QHash>
@@ -45,7 +48,9 @@ class Form1 : public QMainWindow {
     // File menu "Exit": ends the program at once.
     void exitNow();
 
-    // A control by its name, e.g. control<TextBox>("Text1(3)").
+    // A control by its object name, e.g. control<TextBox>("Text1(3)"), for
+    // tests and tools; nullptr when there is none of that name and kind. The
+    // window itself finds its controls once, through requireControl.
     template <class T> T* control(const QString& name) const {
         return qobject_cast<T*>(controls_.value(name));
     }
@@ -70,6 +75,30 @@ class Form1 : public QMainWindow {
     void closeEvent(QCloseEvent* e) override;
 
   private:
+    // Every control the window wires, under what it is for.
+    struct Controls {
+        media::FilePanelControls filePanel;
+        live::StripControls strips;
+        live::PortControls ports;
+        media::PlayerControls player;
+        media::RecorderControls recorder;
+        presets::CapoControls capo;
+        presets::InstrumentControls instruments;
+        DropDownList* presetList = nullptr;
+        Frame* inputFrame = nullptr;  // "MIDI In"
+        Frame* volumeFrame = nullptr; // "L/R Volume"
+        Button* capoReset = nullptr;
+        Button* capoUp = nullptr;
+        Button* capoDown = nullptr;
+        Button* play = nullptr;         // the main Play button
+        Button* open = nullptr;         // the player frame's Open
+        Button* playerPlay = nullptr;   // the player frame's Play
+        Button* playerStop = nullptr;   // the player frame's Stop
+        Button* playerReturn = nullptr; // the player frame's Return
+    };
+    // Finds every control by its name in the layout; a name that is missing
+    // or of another kind throws corvala::Error naming it.
+    Controls findControls() const;
     void buildMenus();
     void buildHandlers();
     void wireEvents();
@@ -77,6 +106,7 @@ class Form1 : public QMainWindow {
     void fillDeviceList(DropDownList* list, bool outputs);
 
     QHash<QString, QWidget*> controls_;
+    Controls ui_;
     TipWindowHost tips_;
     bool exiting_ = false;
     media::MidiFileSink sink_;

@@ -118,34 +118,34 @@ TipsWindow::TipsWindow(TipPlaces places) : QWidget(nullptr), places_(std::move(p
     setFixedSize(Twips(0, 0, 5805, 2655).size());
 
     // Created in tab order, so "Close" comes first and has the focus.
-    auto* cmdClose = new PictureButton(QStringLiteral("Close"), wood_, this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdClose->setGeometry(Twips(3810, 2280, 975, 255));
-    cmdClose->setFont(Font("Liberation Sans", 8.25));
-    connect(cmdClose, &QPushButton::clicked, this, &TipsWindow::closeTips);
+    auto* closeButton = new PictureButton(QStringLiteral("Close"), wood_, this);
+    closeButton->setObjectName(QStringLiteral("cmdClose"));
+    closeButton->setGeometry(Twips(3810, 2280, 975, 255));
+    closeButton->setFont(Font("Liberation Sans", 8.25));
+    connect(closeButton, &QPushButton::clicked, this, &TipsWindow::closeTips);
 
-    auto* cmdNextTip = new PictureButton(QStringLiteral("Next Tip"), wood_, this);
-    cmdNextTip->setObjectName(QStringLiteral("cmdNextTip"));
-    cmdNextTip->setGeometry(Twips(810, 2280, 1215, 255));
-    cmdNextTip->setFont(Font("Liberation Sans", 8.25));
-    connect(cmdNextTip, &QPushButton::clicked, this, &TipsWindow::nextTip);
+    auto* nextTipButton = new PictureButton(QStringLiteral("Next Tip"), wood_, this);
+    nextTipButton->setObjectName(QStringLiteral("cmdNextTip"));
+    nextTipButton->setGeometry(Twips(810, 2280, 1215, 255));
+    nextTipButton->setFont(Font("Liberation Sans", 8.25));
+    connect(nextTipButton, &QPushButton::clicked, this, &TipsWindow::nextTip);
 
-    auto* label1 = new QLabel(QStringLiteral("Did you know that..."), this);
-    label1->setObjectName(QStringLiteral("Label1"));
-    label1->setGeometry(Twips(480, 120, 3015, 375));
-    label1->setFont(Font("Liberation Serif", 14.25));
-    label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* heading = new QLabel(QStringLiteral("Did you know that..."), this);
+    heading->setObjectName(QStringLiteral("Label1"));
+    heading->setGeometry(Twips(480, 120, 3015, 375));
+    heading->setFont(Font("Liberation Serif", 14.25));
+    heading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    lblTip_ = new QLabel(this);
-    lblTip_->setObjectName(QStringLiteral("lblTip"));
-    lblTip_->setGeometry(Twips(120, 480, 5565, 1695));
-    lblTip_->setFont(Font("Liberation Serif", 12));
-    lblTip_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblTip_->setTextFormat(Qt::PlainText);
-    lblTip_->setWordWrap(true);
+    tipLabel_ = new QLabel(this);
+    tipLabel_->setObjectName(QStringLiteral("lblTip"));
+    tipLabel_->setGeometry(Twips(120, 480, 5565, 1695));
+    tipLabel_->setFont(Font("Liberation Serif", 12));
+    tipLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    tipLabel_->setTextFormat(Qt::PlainText);
+    tipLabel_->setWordWrap(true);
 
-    setTabOrder(cmdClose, cmdNextTip);
-    cmdClose->setFocus();
+    setTabOrder(closeButton, nextTipButton);
+    closeButton->setFocus();
 }
 
 void TipsWindow::startUp() {
@@ -153,11 +153,11 @@ void TipsWindow::startUp() {
     const QSize outer = frameGeometry().size();
     move(screenArea.x() + CentredStart(screenArea.width(), outer.width()),
          screenArea.y() + CentredStart(screenArea.height(), outer.height()));
-    lblTip_->setText(TakeNextTip(places_));
+    tipLabel_->setText(TakeNextTip(places_));
 }
 
 void TipsWindow::nextTip() {
-    lblTip_->setText(TakeNextTip(places_));
+    tipLabel_->setText(TakeNextTip(places_));
 }
 
 void TipsWindow::closeTips() {

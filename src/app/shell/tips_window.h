@@ -45,7 +45,7 @@ class TipsWindow : public QWidget {
   private:
     TipPlaces places_;
     QPixmap wood_;
-    QLabel* lblTip_;
+    QLabel* tipLabel_;
 };
 
 } // namespace corvala::shell

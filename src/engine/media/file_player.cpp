@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "core/guard.h"
+#include "core/midi.h"
 #include "core/short_message.h"
 #include "engine/live/realtime_priority.h"
 #include "engine/media/smf_file_io.h"
@@ -17,13 +18,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool isChannelMessage(uint8_t status) {
-    return status >= 0x80 && status < 0xF0;
-}
-
 // F0 events whose payload ends the message; split or escaped SysEx is dropped.
 bool isCompleteSysEx(const SmfEvent& event) {
-    return event.status == kSmfSysEx && !event.payload.empty() && event.payload.back() == 0xF7;
+    return event.status == kSmfSysEx && !event.payload.empty() &&
+           event.payload.back() == midi::kSysExEnd;
 }
 
 std::vector<uint8_t> wireBytes(const SmfEvent& event) {
@@ -32,7 +30,7 @@ std::vector<uint8_t> wireBytes(const SmfEvent& event) {
         bytes.insert(bytes.end(), event.payload.begin(), event.payload.end());
         return bytes;
     }
-    if (channelDataLength(event.status) == 1) return {event.status, event.data1};
+    if (midi::channelDataLength(event.status) == 1) return {event.status, event.data1};
     return {event.status, event.data1, event.data2};
 }
 
@@ -49,7 +47,7 @@ std::vector<TimedMessage> playableMessages(const SmfFile& file) {
         uint64_t tick = 0;
         for (const SmfEvent& event : track.events) {
             tick += event.delta;
-            if (isChannelMessage(event.status) || isCompleteSysEx(event))
+            if (midi::isChannelStatus(event.status) || isCompleteSysEx(event))
                 all.push_back({tick, {tempo.toMs(tick), wireBytes(event)}});
         }
     }
@@ -123,10 +121,11 @@ void FilePlayer::StopPlayback() {
     Playback& p = *ended;
     for (const live::ShortMessage& release : p.sounding.releaseAll())
         p.output->send(release.bytes.data(), release.length);
-    for (uint8_t ch = 0; ch < 16; ++ch) {
+    for (int ch = 0; ch < midi::kChannels; ++ch) {
         if ((p.usedChannels & (1u << ch)) == 0) continue;
-        const uint8_t allNotesOff[3] = {static_cast<uint8_t>(0xB0 | ch), 123, 0};
-        p.output->send(allNotesOff, sizeof allNotesOff);
+        const midi::Message off = midi::Message::allNotesOff(ch);
+        if (const auto bytes = live::encodeShortMessage(off.status, off.data1, off.data2))
+            p.output->send(bytes->bytes.data(), bytes->length);
     }
 }
 
@@ -177,12 +176,12 @@ void FilePlayer::run(Playback& p) {
         const auto sentAt = Clock::now();
         if (!guarded("sound player", [&] { p.output->send(m.bytes.data(), m.bytes.size()); }))
             break;
-        if (isChannelMessage(m.bytes[0])) {
+        if (midi::isChannelStatus(m.bytes[0])) {
             live::ShortMessage sent;
             std::copy(m.bytes.begin(), m.bytes.end(), sent.bytes.begin());
             sent.length = static_cast<uint8_t>(m.bytes.size());
             p.sounding.sent(sent);
-            p.usedChannels |= static_cast<uint16_t>(1u << (m.bytes[0] & 0x0F));
+            p.usedChannels |= static_cast<uint16_t>(1u << midi::channelOf(m.bytes[0]));
         }
         if (p.observer)
             p.observer({m.ms, std::chrono::duration<double, std::milli>(sentAt - p.start).count()});

@@ -13,10 +13,9 @@ namespace {
 
 // Whether a Standard MIDI File can hold the event as a channel message.
 bool isStorableChannelMessage(int16_t message, int16_t data1, int16_t data2) {
-    if (message < 0x80 || message > 0xEF) return false;
-    auto isData = [](int16_t value) { return value >= 0 && value <= 0x7F; };
-    const bool needsData2 = channelDataLength(static_cast<uint8_t>(message)) == 2;
-    return isData(data1) && (!needsData2 || isData(data2));
+    if (!midi::isChannelStatus(message)) return false;
+    const bool needsData2 = midi::channelDataLength(message) == 2;
+    return midi::isDataByte(data1) && (!needsData2 || midi::isDataByte(data2));
 }
 
 SmfEvent metaEvent(uint8_t type, std::vector<uint8_t> payload) {
@@ -70,47 +69,80 @@ std::vector<MidiFile::Event>& MidiFile::selectedTrack() {
     return tracks_[index];
 }
 
+void MidiFile::beginTrack() {
+    selectedTrack().clear();
+    eventIndex_ = 0;
+}
+
+void MidiFile::append() {
+    selectedTrack().push_back(current_);
+}
+
+void MidiFile::append(const midi::Message& message, double deltaMs) {
+    setMessage(message.status);
+    setData1(message.data1);
+    setData2(message.data2);
+    setDeltaTime(deltaMs);
+    append();
+}
+
+void MidiFile::save() {
+    openForWriting();
+    writeTracks();
+    finishSave();
+    abandonSave();
+}
+
+void MidiFile::openForWriting() {
+    if (filePath_.empty()) throw Error("MidiFile: no FilePath to write");
+    pending_.reset();
+    written_ = false;
+    pending_ = std::make_unique<PendingFile>(filePath_);
+}
+
+void MidiFile::writeTracks() {
+    if (!pending_) throw Error("MidiFile: writeTracks (5) without openForWriting (11)");
+    try {
+        pending_->write(writeSmf(toSmf()));
+    } catch (...) {
+        pending_.reset();
+        throw;
+    }
+    written_ = true;
+}
+
+void MidiFile::finishSave() {
+    if (!pending_ || !written_) {
+        pending_.reset();
+        throw Error("MidiFile: finishSave (2) without openForWriting and writeTracks (11, 5)");
+    }
+    try {
+        pending_->commit();
+    } catch (...) {
+        pending_.reset();
+        throw;
+    }
+    pending_.reset();
+}
+
+void MidiFile::abandonSave() {
+    pending_.reset();
+}
+
 void MidiFile::setAction(int16_t code) {
     switch (code) {
     case 9:
-        selectedTrack().clear();
-        eventIndex_ = 0;
-        return;
+        return beginTrack();
     case 6:
-        selectedTrack().push_back(current_);
-        return;
+        return append();
     case 11:
-        if (filePath_.empty()) throw Error("MidiFile: no FilePath to write");
-        pending_.reset();
-        written_ = false;
-        pending_ = std::make_unique<PendingFile>(filePath_);
-        return;
+        return openForWriting();
     case 5:
-        if (!pending_) throw Error("MidiFile: write (5) without an open file (11)");
-        try {
-            pending_->write(writeSmf(toSmf()));
-        } catch (...) {
-            pending_.reset();
-            throw;
-        }
-        written_ = true;
-        return;
+        return writeTracks();
     case 2:
-        if (!pending_ || !written_) {
-            pending_.reset();
-            throw Error("MidiFile: close (2) without an open and written file (11, 5)");
-        }
-        try {
-            pending_->commit();
-        } catch (...) {
-            pending_.reset();
-            throw;
-        }
-        pending_.reset();
-        return;
+        return finishSave();
     case 0:
-        pending_.reset();
-        return;
+        return abandonSave();
     default:
         throw Error("MidiFile: unknown Action code " + std::to_string(code));
     }
@@ -153,7 +185,7 @@ SmfFile MidiFile::toSmf() const {
                 out.delta = static_cast<uint32_t>(ticks - writtenTicks);
                 out.status = static_cast<uint8_t>(event.message);
                 out.data1 = static_cast<uint8_t>(event.data1);
-                if (channelDataLength(out.status) == 2)
+                if (midi::channelDataLength(out.status) == 2)
                     out.data2 = static_cast<uint8_t>(event.data2);
                 track.events.push_back(std::move(out));
                 writtenTicks = ticks;
@@ -187,7 +219,7 @@ void MidiFile::Load(const std::string& path) {
             event.message = in.status;
             if (in.status == kSmfMeta) {
                 event.data1 = in.metaType;
-            } else if (in.status < 0xF0) {
+            } else if (midi::isChannelStatus(in.status)) {
                 event.data1 = in.data1;
                 event.data2 = in.data2;
             }

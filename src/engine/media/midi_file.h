@@ -12,20 +12,24 @@
 //
 // Message, Data1, Data2 and DeltaTime are one current-event buffer: writing
 // them prepares an append, writing EventIndex fills them from the selected
-// track. A loaded meta event reads as Message 255 with its type in Data1; a
-// SysEx event as Message 240 or 247 with Data1 and Data2 0.
+// track. A loaded meta event reads as Message kSmfMeta (255) with its type in
+// Data1; a SysEx event as kSmfSysEx or kSmfSysExEscape (240, 247) with Data1
+// and Data2 0.
 //
-// Action codes:
-//   9  begin the selected track: empty it, so each recording is a new take
-//   6  append the current event to the selected track
-//   11 open FilePath for writing: create a temporary file in its folder
-//   5  write the file: conductor track from Tempo and TimeDivision, then
-//      tracks 1 up to the highest one held (at least track 1)
-//   2  close: complete the temporary file and rename it to FilePath
-//   0  idle: drop an unfinished save and its temporary file
-// So 11, 5, 2, 0 leave the file at FilePath and the component idle. A failing
-// step throws corvala::Error, removes the temporary file and keeps any
-// earlier file at FilePath. Other codes throw corvala::Error.
+// The operations, by name and by their Action code (the numeric contract
+// setAction keeps):
+//   beginTrack       9  empty the selected track, so each recording is a new take
+//   append           6  append the current event to the selected track
+//   openForWriting   11 create a temporary file in FilePath's folder
+//   writeTracks      5  write the file into it: conductor track from Tempo and
+//                       TimeDivision, then tracks 1 up to the highest one held
+//                       (at least track 1)
+//   finishSave       2  complete the temporary file and rename it to FilePath
+//   abandonSave      0  drop an unfinished save and its temporary file
+// save() runs the last four in that order (11, 5, 2, 0), which leaves the file
+// at FilePath and the component idle. A failing step throws corvala::Error,
+// removes the temporary file and keeps any earlier file at FilePath; the
+// steps after it do not run. Other Action codes throw corvala::Error.
 //
 // Threads: GUI thread only.
 #include <cstdint>
@@ -33,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "core/midi.h"
 #include "engine/media/smf_codec.h"
 
 namespace corvala::media {
@@ -74,6 +79,30 @@ class MidiFile {
     const std::string& FilePath() const { return filePath_; }
     void setFilePath(std::string path) { filePath_ = std::move(path); }
 
+    // Empties the selected track (Action 9).
+    void beginTrack();
+    // Appends the current event to the selected track (Action 6).
+    void append();
+    // Sets the current event to message with deltaMs and appends it. Throws
+    // corvala::Error, appending nothing, for a delta that is not finite.
+    void append(const midi::Message& message, double deltaMs);
+
+    // Writes every track to FilePath: openForWriting, writeTracks,
+    // finishSave, abandonSave.
+    void save();
+    // Creates the temporary file next to FilePath (Action 11). Throws
+    // corvala::Error without a FilePath or when the file cannot be made.
+    void openForWriting();
+    // Writes the tracks into the temporary file (Action 5). Throws
+    // corvala::Error without an open file or for tracks a file cannot hold.
+    void writeTracks();
+    // Completes the temporary file and renames it to FilePath (Action 2).
+    // Throws corvala::Error unless a file was opened and written.
+    void finishSave();
+    // Drops an unfinished save and its temporary file (Action 0).
+    void abandonSave();
+
+    // The numeric contract: runs the operation of an Action code above.
     void setAction(int16_t code);
 
     // Replaces every track with those of the file at path, for reading.
@@ -99,8 +128,8 @@ class MidiFile {
     Event current_;
     std::string filePath_;
     std::vector<std::vector<Event>> tracks_;
-    std::unique_ptr<PendingFile> pending_; // between Action 11 and 2
-    bool written_ = false;                 // Action 5 done on pending_
+    std::unique_ptr<PendingFile> pending_; // from openForWriting to finishSave
+    bool written_ = false;                 // writeTracks done on pending_
 };
 
 } // namespace corvala::media

@@ -9,11 +9,7 @@ class MidiFileSink : public live::RecordSink {
   public:
     explicit MidiFileSink(MidiFile& file) : file_(file) {}
     void AppendEvent(int16_t message, int16_t data1, int16_t data2, double deltaTime) override {
-        file_.setMessage(message);
-        file_.setData1(data1);
-        file_.setData2(data2);
-        file_.setDeltaTime(deltaTime);
-        file_.setAction(6);
+        file_.append(midi::Message{message, data1, data2}, deltaTime);
     }
 
   private:

@@ -102,7 +102,7 @@ SmfTrack readTrack(ByteReader& in) {
         event.delta = in.varLen("delta time");
         const size_t statusAt = in.offset();
         uint8_t status = in.peek("event");
-        if (status < 0x80) {
+        if (midi::isDataByte(status)) {
             // Running status: this byte is already the first data byte.
             if (runningStatus == 0) fail("running status without a previous status", statusAt);
             status = runningStatus;
@@ -110,14 +110,15 @@ SmfTrack readTrack(ByteReader& in) {
             in.byte("event");
         }
         event.status = status;
-        if (status < 0xF0) {
+        if (midi::isChannelStatus(status)) {
             // Only channel messages set running status; meta and SysEx leave it.
             runningStatus = status;
             uint8_t data[2] = {0, 0};
-            for (int i = 0; i < channelDataLength(status); ++i) {
+            for (int i = 0; i < midi::channelDataLength(status); ++i) {
                 const size_t at = in.offset();
                 data[i] = in.byte("channel message");
-                if (data[i] > 0x7F) fail("data byte " + hexByte(data[i]) + " above 127", at);
+                if (!midi::isDataByte(data[i]))
+                    fail("data byte " + hexByte(data[i]) + " above 127", at);
             }
             event.data1 = data[0];
             event.data2 = data[1];
@@ -163,12 +164,12 @@ void putVarLen(std::vector<uint8_t>& out, uint32_t value, const char* what) {
 void putEvent(std::vector<uint8_t>& out, const SmfEvent& event) {
     putVarLen(out, event.delta, "delta time");
     const uint8_t status = event.status;
-    if (status >= 0x80 && status < 0xF0) {
-        if (event.data1 > 0x7F || event.data2 > 0x7F)
+    if (midi::isChannelStatus(status)) {
+        if (!midi::isDataByte(event.data1) || !midi::isDataByte(event.data2))
             throw Error("MIDI file: data byte above 127 in a channel message");
         out.push_back(status);
         out.push_back(event.data1);
-        if (channelDataLength(status) == 2) out.push_back(event.data2);
+        if (midi::channelDataLength(status) == 2) out.push_back(event.data2);
     } else if (status == kSmfSysEx || status == kSmfSysExEscape || status == kSmfMeta) {
         out.push_back(status);
         if (status == kSmfMeta) out.push_back(event.metaType);
@@ -181,11 +182,6 @@ void putEvent(std::vector<uint8_t>& out, const SmfEvent& event) {
 }
 
 } // namespace
-
-int channelDataLength(uint8_t status) {
-    const uint8_t kind = status & 0xF0u;
-    return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-}
 
 SmfFile readSmf(std::span<const uint8_t> bytes) {
     ByteReader in(bytes, 0, "file");

@@ -8,11 +8,14 @@
 #include <span>
 #include <vector>
 
+#include "core/midi.h"
+
 namespace corvala::media {
 
-inline constexpr uint8_t kSmfSysEx = 0xF0;       // F0 <len> <bytes>
-inline constexpr uint8_t kSmfSysExEscape = 0xF7; // F7 <len> <bytes>
-inline constexpr uint8_t kSmfMeta = 0xFF;        // FF <type> <len> <bytes>
+// The statuses of a track's events that are not channel messages.
+inline constexpr uint8_t kSmfSysEx = midi::kSysEx;          // F0 <len> <bytes>
+inline constexpr uint8_t kSmfSysExEscape = midi::kSysExEnd; // F7 <len> <bytes>
+inline constexpr uint8_t kSmfMeta = midi::kReset;           // FF <type> <len> <bytes>
 inline constexpr uint8_t kMetaEndOfTrack = 0x2F;
 inline constexpr uint8_t kMetaTempo = 0x51;
 inline constexpr uint8_t kMetaTimeSignature = 0x58;
@@ -40,9 +43,6 @@ struct SmfFile {
     uint16_t division = 480;
     std::vector<SmfTrack> tracks;
 };
-
-// Number of data bytes that follow a channel status (0x80..0xEF).
-int channelDataLength(uint8_t status);
 
 // Parses a whole file held in memory. Lenient where common writers differ:
 // chunks of unknown ids are skipped, running status survives meta and SysEx
