@@ -2,7 +2,10 @@
 
 #include <QPalette>
 
+#include "core/error.h"
 #include "core/guard.h"
+#include "engine/media/smf_file_io.h"
+#include "engine/media/take_name.h"
 
 namespace corvala::media {
 
@@ -55,6 +58,15 @@ void Recorder::stop() {
 }
 
 void Recorder::start() {
+    // The new take would empty the track that holds the unsaved one.
+    if (unsaved_) saveRecording();
+    TakeName name = checkTakeName(c_.Text3->text().toStdString());
+    if (!name.problem.empty()) {
+        showProblem("Not recording: " + name.problem + ".");
+        throw Error("not recording: " + name.problem);
+    }
+    c_.Text3->setText(QString::fromStdString(name.name));
+    showProblem({});
     rec_.RecordFlag = 1;
     showState(true);
     file_.setTrack(1);
@@ -65,13 +77,48 @@ void Recorder::start() {
 
 void Recorder::saveRecording() {
     panel_.setFolderPathFromFileList();
-    file_.setFilePath((panel_.FolderPath() + c_.Text3->text()).toStdString());
-    for (int16_t code : {11, 5, 2, 0})
-        file_.setAction(code);
+    const std::string folder = panel_.FolderPath().toStdString();
+    removeLeftoverTemporaryFiles(folder);
+    unsaved_ = true;
+    try {
+        const TakeName name = checkTakeName(c_.Text3->text().toStdString());
+        if (!name.problem.empty()) throw Error(name.problem);
+        const std::string used = freeTakeName(folder, name.name);
+        c_.Text3->setText(QString::fromStdString(used));
+        file_.setFilePath(folder + used);
+        for (int16_t code : {11, 5, 2, 0})
+            file_.setAction(code);
+    } catch (const Error& e) {
+        showProblem(std::string("Take not saved (") + e.what() +
+                    "). It is kept: use File, Save As to save it.");
+        throw;
+    }
+    unsaved_ = false;
+    showProblem({});
+}
+
+void Recorder::acceptSaveAs() {
+    const TakeName name = checkTakeName(c_.Text4->text().toStdString());
+    if (!name.problem.empty()) {
+        showProblem("Name refused: " + name.problem + ".");
+        return;
+    }
+    c_.Text4->setText(QString::fromStdString(name.name));
+    panel_.acceptSaveAs();
+    if (unsaved_ && rec_.RecordFlag == 0) saveRecording();
+}
+
+void Recorder::removeLeftovers() noexcept {
+    removeLeftoverTemporaryFiles(panel_.FolderPath().toStdString());
+}
+
+void Recorder::showProblem(const std::string& text) {
+    c_.Message->setCaption(QString::fromStdString(text));
 }
 
 void Recorder::writeRunningRecording() noexcept {
-    if (rec_.RecordFlag == 0) return;
+    // A take whose save failed gets one more try too.
+    if (rec_.RecordFlag == 0 && !unsaved_) return;
     rec_.RecordStarted = false;
     rec_.RecordFlag = 0;
     guarded("writing the running recording", [this] { saveRecording(); });

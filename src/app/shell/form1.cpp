@@ -131,7 +131,8 @@ void Form1::buildHandlers() {
         MIDIInput1, MIDIOutput1, *ports_, *panel_, *FXSnd1, Midifile1);
     recorder_ = std::make_unique<media::Recorder>(
         media::RecorderControls{control<Button>("Command1"), control<Label>("Label7"), fp.Text3,
-                                control<PictureBox>("Picture4")},
+                                control<PictureBox>("Picture4"), fp.Text4,
+                                control<Label>("LabelMessage")},
         MIDIInput1, MIDIOutput1, recording, Midifile1, *ports_, *panel_,
         [this](int16_t track) { player_->playTrack(track); });
 
@@ -226,7 +227,7 @@ void Form1::wireEvents() {
     connect(control<TextBox>("Text3"), &TextBox::click, this,
             handler("showSaveAs", [this] { panel_->showSaveAs(); }));
     connect(control<Button>("Command4"), &Button::clicked, this,
-            handler("acceptSaveAs", [this] { panel_->acceptSaveAs(); }));
+            handler("acceptSaveAs", [this] { recorder_->acceptSaveAs(); }));
     connect(control<Button>("Command5"), &Button::clicked, this,
             handler("cancelSaveAs", [this] { panel_->cancelSaveAs(); }));
     connect(control<Button>("Command10"), &Button::clicked, this,
@@ -272,6 +273,7 @@ void Form1::startUp() {
         box->setAutoFillBackground(true);
     }
     panel_->setFolderPathFromFileList();
+    recorder_->removeLeftovers();
     for (int status : {249, 254, 248, 224})
         MIDIInput1.setAccept(status, false);
     Midifile1.setTempo(120);
