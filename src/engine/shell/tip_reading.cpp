@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/error.h"
 #include "engine/shell/bounded_read.h"
 
 namespace corvala::shell {
@@ -43,7 +44,7 @@ TipRead NextTipFromFile(const std::filesystem::path& path, std::int64_t offset) 
         if (at < 1) return {{}, 1};
         const std::optional<std::string> bytes =
             ReadRegularFilePart(path, static_cast<std::uint64_t>(at - 1), kTipReadLength);
-        if (!bytes) return {{}, 1};
+        if (!bytes) throw Error("cannot read " + path.string() + ": no such file");
         TipRead tip = ReadTipLine(*bytes, 1);
         if (!tip.text.empty()) tip.nextOffset += at - 1;
         return tip;

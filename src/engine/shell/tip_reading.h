@@ -29,9 +29,8 @@ TipRead ReadTipLine(std::string_view fileBytes, std::int64_t offset);
 TipRead NextTipText(std::string_view fileBytes, std::int64_t offset);
 
 // NextTipText over the tips file at path, reading only the bytes the two
-// tries look at, so a file of any size costs the same. A missing file reads
-// as empty; throws corvala::Error for one that is not a regular file or
-// cannot be read.
+// tries look at, so a file of any size costs the same. Throws corvala::Error
+// for a file that is missing, is not a regular file or cannot be read.
 TipRead NextTipFromFile(const std::filesystem::path& path, std::int64_t offset);
 
 // The stored NextOffset text as an offset: a whole number >= 1 in plain
