@@ -354,6 +354,7 @@ TEST_F(TakeNames, ANameIsAFileNameInsideThePanelsFolder) {
         {".", ""},
         {"   ", ""},
         {QString(300, 'x'), ""},
+        {QString(251, 'n') + ".mid", QString(251, 'n') + ".mid"}, // no room left for a suffix
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -423,6 +424,23 @@ TEST_F(TakeNames, ATakeTheReadOnlyFolderRefusesIsKeptUntilSaveAs) {
     EXPECT_FALSE(form->recorder().unsaved());
     EXPECT_EQ(message(), "");
     expectTrack(file("rescued.mid"), {{0, {144, 64, 80}}});
+}
+
+TEST_F(TakeNames, AtCloseATakeTheFolderRefusesGoesToTheHomeFolder) {
+    const QString locked = folder.filePath("locked");
+    corvala::test_support::SmallMount readOnly(QFile::encodeName(locked).toStdString(),
+                                               "ro,size=16k");
+    if (!readOnly.mounted()) GTEST_SKIP() << readOnly.skipReason();
+    ASSERT_TRUE(control<DirList>("Dir1")->setPath(locked));
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+
+    click("Command1");
+    play({{144, 67, 60}});
+    form->close();
+    qputenv("HOME", savedHome);
+    expectTrack(home.filePath("Untitled.mid"), {{0, {144, 67, 60}}});
 }
 
 TEST_F(TakeNames, ATakeAFullDiskRefusesIsSavedBeforeTheNextOne) {

@@ -1,9 +1,11 @@
 #include "app/media/recorder.h"
 
 #include <QPalette>
+#include <cstdlib>
 
 #include "core/error.h"
 #include "core/guard.h"
+#include "engine/media/folder_path.h"
 #include "engine/media/smf_file_io.h"
 #include "engine/media/take_name.h"
 
@@ -77,7 +79,10 @@ void Recorder::start() {
 
 void Recorder::saveRecording() {
     panel_.setFolderPathFromFileList();
-    const std::string folder = panel_.FolderPath().toStdString();
+    saveInto(panel_.FolderPath().toStdString());
+}
+
+void Recorder::saveInto(const std::string& folder) {
     removeLeftoverTemporaryFiles(folder);
     unsaved_ = true;
     try {
@@ -121,7 +126,15 @@ void Recorder::writeRunningRecording() noexcept {
     if (rec_.RecordFlag == 0 && !unsaved_) return;
     rec_.RecordStarted = false;
     rec_.RecordFlag = 0;
-    guarded("writing the running recording", [this] { saveRecording(); });
+    if (guarded("writing the running recording", [this] { saveRecording(); })) return;
+    // The program is ending and the take would be lost: the home folder takes it.
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] == '\0') return;
+    guarded("writing the take to the home folder", [&] {
+        if (!checkTakeName(c_.Text3->text().toStdString()).problem.empty())
+            c_.Text3->setText(QStringLiteral("Untitled.mid"));
+        saveInto(folderPath(home));
+    });
 }
 
 void Recorder::showState(bool recording) {

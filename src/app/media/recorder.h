@@ -38,7 +38,8 @@ class Recorder {
 
     // For the window's close, Exit and a termination signal: writes a
     // recording that still runs, or a take not saved yet, as Stop would write
-    // it, and leaves the ports as they are. A failure is logged, never thrown.
+    // it, and leaves the ports as they are. Where that fails, the take goes to
+    // the home folder. A failure is logged, never thrown.
     void writeRunningRecording() noexcept;
 
     // Save As OK: a name that is no plain file name is refused with a
@@ -59,6 +60,7 @@ class Recorder {
     // FolderPath from the file list's folder, then the file is written. A
     // failure keeps the take, shows why and throws.
     void saveRecording();
+    void saveInto(const std::string& folder);
     void showState(bool recording);
     void showProblem(const std::string& text);
 
