@@ -37,6 +37,11 @@ class SmallMount {
     SmallMount(const SmallMount&) = delete;
     SmallMount& operator=(const SmallMount&) = delete;
 
+    // Turns a file system mounted writable read-only, once its files are in place.
+    bool makeReadOnly() {
+        return mounted_ &&
+               ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
     bool mounted() const { return mounted_; }
     const std::string& skipReason() const { return reason_; }
 
