@@ -10,7 +10,7 @@ RateLimitedLog::RateLimitedLog(Sink sink, Now now, Clock::duration interval)
     : sink_(std::move(sink)), now_(std::move(now)), interval_(interval) {}
 
 RateLimitedLog::~RateLimitedLog() {
-    flush();
+    flushKinds(true);
 }
 
 void RateLimitedLog::writeLocked(const std::string& text, uint64_t repeats) {
@@ -41,20 +41,37 @@ void RateLimitedLog::report(std::string_view kind, std::string_view text) {
 }
 
 void RateLimitedLog::flush() {
+    flushKinds(false);
+}
+
+void RateLimitedLog::flushKinds(bool all) {
+    const Clock::time_point now = now_();
     std::lock_guard lock(mutex_);
     for (auto& [name, k] : kinds_) {
-        if (k.repeats == 0) continue;
+        if (k.repeats == 0 || (!all && now - k.lastWritten < interval_)) continue;
         // The last text stands for the repeats; none of them is new.
         writeLocked(k.lastText, k.repeats - 1);
         k.repeats = 0;
-        k.lastWritten = now_();
+        k.lastWritten = now;
     }
 }
 
-void logRateLimited(std::string_view kind, std::string_view text) {
+namespace {
+
+RateLimitedLog& programLog() {
     static RateLimitedLog log([](const std::string& line) { logLine(line); },
                               [] { return RateLimitedLog::Clock::now(); });
-    log.report(kind, text);
+    return log;
+}
+
+} // namespace
+
+void logRateLimited(std::string_view kind, std::string_view text) {
+    programLog().report(kind, text);
+}
+
+void flushRateLimitedLog() {
+    programLog().flush();
 }
 
 std::string withoutNumbers(std::string_view text) {

@@ -2,7 +2,7 @@
 // A log for problems that can repeat thousands of times a second (a
 // synthesizer out of voices, a server that went away): the first line of a
 // kind is written at once, repeats within a second are only counted, and the
-// next line of that kind, or flush(), says how many there were.
+// next line of that kind, flush() or the end says how many there were.
 //
 // Threads: any thread but a realtime one (it takes a lock and writes).
 #include <chrono>
@@ -29,7 +29,9 @@ class RateLimitedLog {
 
     // Lines of one kind share one count; text is the line itself.
     void report(std::string_view kind, std::string_view text);
-    // Writes one line for each kind that has repeats not yet written.
+    // Writes one line for each kind with repeats not yet written whose last
+    // line is a second old; called about once a second, so a flood that
+    // stops still shows its count.
     void flush();
 
   private:
@@ -39,6 +41,7 @@ class RateLimitedLog {
         std::string lastText;
     };
     void writeLocked(const std::string& text, uint64_t repeats);
+    void flushKinds(bool all);
 
     Sink sink_;
     Now now_;
@@ -49,6 +52,8 @@ class RateLimitedLog {
 
 // The program's own instance, writing through logLine.
 void logRateLimited(std::string_view kind, std::string_view text);
+// Its flush(); the window's event loop calls it once a second.
+void flushRateLimitedLog();
 
 // The text with every run of digits as "#", so messages that differ only in
 // numbers (a channel, a key) count as one kind.

@@ -29,9 +29,13 @@ TEST(RateLimitedLogTest, AFloodOfOneKindGivesOneLineThenACount) {
     ASSERT_EQ(2u, f.lines.size());
     EXPECT_EQ("no voice for key 7 (99999 more like it)", f.lines[1]);
 
-    // Repeats still counted when the flood ends are written by flush.
+    // Repeats still counted when the flood ends are written by flush, once
+    // their kind's last line is a second old.
     f.log.report("voices", "no voice for key 8");
     f.log.report("voices", "no voice for key 9");
+    f.log.flush();
+    EXPECT_EQ(2u, f.lines.size()) << "not within a second of the last line";
+    f.now += 1s;
     f.log.flush();
     ASSERT_EQ(3u, f.lines.size());
     EXPECT_EQ("no voice for key 9 (1 more like it)", f.lines[2]);

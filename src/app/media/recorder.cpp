@@ -62,7 +62,7 @@ void Recorder::stop() {
 void Recorder::start() {
     // The new take would empty the track that holds the unsaved one.
     if (unsaved_) saveRecording();
-    TakeName name = checkTakeName(c_.Text3->text().toStdString());
+    const TakeName name = checkTakeName(c_.Text3->text().toStdString());
     if (!name.problem.empty()) {
         showProblem("Not recording: " + name.problem + ".");
         throw Error("not recording: " + name.problem);
@@ -106,6 +106,7 @@ void Recorder::acceptSaveAs() {
     const TakeName name = checkTakeName(c_.Text4->text().toStdString());
     if (!name.problem.empty()) {
         showProblem("Name refused: " + name.problem + ".");
+        logLine("Save As: name refused: " + name.problem);
         return;
     }
     c_.Text4->setText(QString::fromStdString(name.name));
