@@ -157,7 +157,7 @@ void row(const std::string& measure, const std::string& value, const std::string
 
 void benchPlayback(const fs::path& folder, double seconds) {
     const media::SmfFile file = denseFile(seconds);
-    const size_t total = media::playableMessages(file).size();
+    const size_t total = media::playableMessages(file).messages.size();
     const std::string path = (folder / "dense.mid").string();
     writeFile(path, media::writeSmf(file));
 

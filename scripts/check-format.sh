@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clang-format >/dev/null || scripts/install-deps.sh
 if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror 2>/tmp/corvala-format.log; then
-  grep -oE '^[^:]+\.(cpp|h)' /tmp/corvala-format.log | sort -u | sed 's/^/not formatted: /' >&2
+  grep -oE '^[^: ]+\.(cpp|h):[0-9]+' /tmp/corvala-format.log | cut -d: -f1 | sort -u | sed 's/^/not formatted: /' >&2
   echo "run: git ls-files '*.cpp' '*.h' | xargs clang-format -i" >&2
   exit 1
 fi

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 
 #include "core/error.h"
 #include "engine/live/synth/audio_driver_choice.h"
@@ -161,4 +165,32 @@ TEST(SynthSetup, OnlyAudioDriversWhoseServerCouldAnswerAreTried) {
             << c.places.pipeWireRemote << " | " << c.places.pipeWireRuntimeDir << " | "
             << c.places.systemRoot;
     fs::remove_all(root);
+}
+
+// FluidSynth logs one line per note it has no voice for; the program's log
+// turns a flood of them into one line a second with a count.
+TEST_F(Synth, AFloodOfNotesWithoutVoicesLogsOneLineAndACount) {
+    const std::filesystem::path capture =
+        std::filesystem::temp_directory_path() / "synth_engine_test.stderr";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, 2);
+    for (int i = 0; i < 100000; ++i)
+        play({static_cast<uint8_t>(0x90 | (i % 16)), static_cast<uint8_t>(i % 128), 100});
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(file);
+
+    std::ifstream in(capture);
+    int lines = 0, aboutVoices = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lines;
+        if (line.find("allocate") != std::string::npos) ++aboutVoices;
+    }
+    std::filesystem::remove(capture);
+    EXPECT_GE(aboutVoices, 1) << "the synthesizer ran out of voices and said so";
+    EXPECT_LE(lines, 3) << "one line, and at most a count a second";
 }

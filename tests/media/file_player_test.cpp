@@ -14,6 +14,7 @@
 #include "core/midi.h"
 #include "core/steady_ms.h"
 #include "engine/media/file_player.h"
+#include "engine/media/smf_file_io.h"
 #include "support/memory_backend.h"
 
 namespace corvala::media {
@@ -323,6 +324,55 @@ TEST_F(FilePlayerTest, BadFilesThrowOneLineAndPlayNothing) {
     }
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(0, backend_.opened);
+}
+
+// A file of the largest size read (16 MiB, 5.6 million running-status
+// notes one tick apart) is parsed on the playback thread: PlayFile returns
+// long before the first message can go out, and the messages are the file's.
+TEST_F(FilePlayerTest, ALargeFileIsLoadedOffTheCallersThread) {
+    std::vector<uint8_t> track = {0x00, 0x90, 60, 100};
+    while (track.size() + 3 + 4 <= kMaxMidiFileBytes - 22)
+        track.insert(track.end(), {0x01, static_cast<uint8_t>(60 + track.size() % 12), 100});
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    const auto n = static_cast<uint32_t>(track.size());
+    std::vector<uint8_t> file = {'M',
+                                 'T',
+                                 'h',
+                                 'd',
+                                 0,
+                                 0,
+                                 0,
+                                 6,
+                                 0,
+                                 0,
+                                 0,
+                                 1,
+                                 0x01,
+                                 0xE0,
+                                 'M',
+                                 'T',
+                                 'r',
+                                 'k',
+                                 static_cast<uint8_t>(n >> 24),
+                                 static_cast<uint8_t>(n >> 16),
+                                 static_cast<uint8_t>(n >> 8),
+                                 static_cast<uint8_t>(n)};
+    file.insert(file.end(), track.begin(), track.end());
+    ASSERT_LE(file.size(), kMaxMidiFileBytes);
+    std::ofstream(path("large.mid"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+
+    const auto start = std::chrono::steady_clock::now();
+    player_.PlayFile(path("large.mid"));
+    const auto returned = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(waitForSent(3));
+    const auto firstSent = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(returned * 2, firstSent) << "PlayFile held its caller while the file was parsed";
+    EXPECT_EQ(bytesOf(sent()).front(), (Bytes{0x90, 60, 100}));
+    EXPECT_EQ(bytesOf(sent())[1], (Bytes{0x90, static_cast<uint8_t>(60 + 4 % 12), 100}));
+    player_.StopPlayback();
+    EXPECT_FALSE(player_.playing());
 }
 
 } // namespace

@@ -9,12 +9,19 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <QTest>
+
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 
+#include "app/shell/termination_signals.h"
 #include "core/midi.h"
 #include "core/steady_ms.h"
 #include "support/midi_bytes.h"
+#include "support/small_mount.h"
 #include "widgets/file_lists.h"
 
 using corvala::media::DirList;
@@ -310,5 +317,241 @@ TEST_P(RecordingAtClose, WritesTheRunningRecording) {
 
 INSTANTIATE_TEST_SUITE_P(CloseOrExit, RecordingAtClose, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Exit" : "Close"; });
+
+// The take's name as a person types it: into the name box, then Record and Stop.
+class TakeNames : public Recording {
+  protected:
+    void type(TextBox* box, const QString& text) {
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+    }
+    void click(const char* name) { QTest::mouseClick(control<Button>(name), Qt::LeftButton); }
+    QString message() const { return control<Label>("LabelMessage")->caption(); }
+    QStringList files() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
+    void putFile(const QString& name, const std::string& bytes) {
+        std::ofstream(QFile::encodeName(file(name.toLatin1().constData())).constData(),
+                      std::ios::binary)
+            << bytes;
+    }
+    std::string contents(const QString& path) const {
+        std::ifstream in(QFile::encodeName(path).constData(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+TEST_F(TakeNames, ANameIsAFileNameInsideThePanelsFolder) {
+    struct Case {
+        QString typed;
+        QString saved; // empty: refused
+    };
+    const std::vector<Case> cases = {
+        {"take", "take.mid"},
+        {"  spaced.mid  ", "spaced.mid"},
+        {"song.MID", "song.MID"},
+        {".hidden", ".hidden.mid"},
+        {"a/b.mid", ""},
+        {"/tmp/abs.mid", ""},
+        {"..", ""},
+        {".", ""},
+        {"   ", ""},
+        {QString(300, 'x'), ""},
+        {QString(251, 'n') + ".mid", QString(251, 'n') + ".mid"}, // no room left for a suffix
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        type(control<TextBox>("Text3"), c.typed);
+        click("Command1");
+        if (c.saved.isEmpty()) {
+            EXPECT_EQ(form->recording.RecordFlag, 0) << "refused names record nothing";
+            EXPECT_TRUE(message().startsWith("Not recording")) << message().toStdString();
+            continue;
+        }
+        ASSERT_EQ(form->recording.RecordFlag, 1);
+        EXPECT_EQ(message(), "");
+        play({{144, 60, 100}});
+        click("Command1");
+        EXPECT_EQ(control<TextBox>("Text3")->text(), c.saved);
+        expectTrack(file(c.saved.toLatin1().constData()), {{0, {144, 60, 100}}});
+    }
+    EXPECT_FALSE(QFile::exists("/tmp/abs.mid"));
+
+    // The Save As box follows the same rules; a refused name keeps the panel open.
+    form->findChild<QAction*>("SaveAsmnu")->trigger();
+    TextBox* saveAs = control<TextBox>("Text4");
+    type(saveAs, "../up");
+    click("Command4");
+    EXPECT_TRUE(saveAs->isVisible());
+    EXPECT_TRUE(message().startsWith("Name refused")) << message().toStdString();
+    type(saveAs, "named");
+    click("Command4");
+    EXPECT_FALSE(saveAs->isVisible());
+    EXPECT_EQ(control<TextBox>("Text3")->text(), "named.mid");
+}
+
+TEST_F(TakeNames, ANewTakeNeverReplacesAFile) {
+    putFile("Untitled.mid", "earlier work");
+    putFile("Untitled-2.mid", "more earlier work");
+    for (const char* expected : {"Untitled-3.mid", "Untitled-4.mid"}) {
+        click("Command1");
+        play({{144, 62, 90}});
+        click("Command1");
+        EXPECT_EQ(control<TextBox>("Text3")->text(), expected);
+        expectTrack(file(expected), {{0, {144, 62, 90}}});
+    }
+    EXPECT_EQ(contents(file("Untitled.mid")), "earlier work");
+    EXPECT_EQ(contents(file("Untitled-2.mid")), "more earlier work");
+}
+
+TEST_F(TakeNames, ATakeTheReadOnlyFolderRefusesIsKeptUntilSaveAs) {
+    const QString locked = folder.filePath("locked");
+    corvala::test_support::SmallMount readOnly(QFile::encodeName(locked).toStdString(),
+                                               "ro,size=16k");
+    if (!readOnly.mounted()) GTEST_SKIP() << readOnly.skipReason();
+    ASSERT_TRUE(control<DirList>("Dir1")->setPath(locked));
+
+    click("Command1");
+    play({{144, 64, 80}});
+    click("Command1");
+    EXPECT_EQ(form->recording.RecordFlag, 0);
+    EXPECT_TRUE(form->recorder().unsaved());
+    EXPECT_TRUE(message().startsWith("Take not saved")) << message().toStdString();
+    EXPECT_TRUE(message().contains("Read-only file system")) << message().toStdString();
+
+    // Save As into a folder that can be written saves the same take.
+    ASSERT_TRUE(control<DirList>("Dir1")->setPath(folder.path()));
+    form->findChild<QAction*>("SaveAsmnu")->trigger();
+    type(control<TextBox>("Text4"), "rescued");
+    click("Command4");
+    EXPECT_FALSE(form->recorder().unsaved());
+    EXPECT_EQ(message(), "");
+    expectTrack(file("rescued.mid"), {{0, {144, 64, 80}}});
+}
+
+TEST_F(TakeNames, AtCloseATakeTheFolderRefusesGoesToTheHomeFolder) {
+    const QString locked = folder.filePath("locked");
+    corvala::test_support::SmallMount readOnly(QFile::encodeName(locked).toStdString(),
+                                               "ro,size=16k");
+    if (!readOnly.mounted()) GTEST_SKIP() << readOnly.skipReason();
+    ASSERT_TRUE(control<DirList>("Dir1")->setPath(locked));
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+
+    click("Command1");
+    play({{144, 67, 60}});
+    form->close();
+    qputenv("HOME", savedHome);
+    expectTrack(home.filePath("Untitled.mid"), {{0, {144, 67, 60}}});
+}
+
+TEST_F(TakeNames, ATakeAFullDiskRefusesIsSavedBeforeTheNextOne) {
+    const QString small = folder.filePath("small");
+    corvala::test_support::SmallMount tiny(QFile::encodeName(small).toStdString(), "size=8k");
+    if (!tiny.mounted()) GTEST_SKIP() << tiny.skipReason();
+    const std::string filler = QFile::encodeName(small + "/filler").toStdString();
+    {
+        std::ofstream out(filler, std::ios::binary);
+        const std::string block(1024, 'f');
+        for (int i = 0; i < 64 && out; ++i)
+            out << block;
+    }
+    ASSERT_TRUE(control<DirList>("Dir1")->setPath(small));
+
+    click("Command1");
+    play({{144, 65, 70}, {144, 65, 0}});
+    click("Command1");
+    EXPECT_TRUE(form->recorder().unsaved());
+    EXPECT_TRUE(message().contains("No space left")) << message().toStdString();
+    EXPECT_EQ(QDir(small).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"})
+        << "no partial file, no temporary file";
+
+    // Record again: the kept take must be saved first, and still cannot be.
+    click("Command1");
+    EXPECT_EQ(form->recording.RecordFlag, 0);
+    EXPECT_TRUE(form->recorder().unsaved());
+
+    // With room again, the next Record saves the kept take, then records.
+    std::filesystem::remove(filler);
+    click("Command1");
+    EXPECT_EQ(form->recording.RecordFlag, 1);
+    EXPECT_FALSE(form->recorder().unsaved());
+    expectTrack(small + "/Untitled.mid", {{0, {144, 65, 70}}, {0, {144, 65, 0}}});
+}
+
+TEST_F(TakeNames, ASaveRemovesOnlyTheTemporaryFilesAnInterruptedSaveLeft) {
+    putFile(".corvala-123456.tmp", "half a take");
+    putFile(".corvala-notmine.tmp", "x");
+    putFile("keep.tmp", "x");
+    click("Command1");
+    click("Command1");
+    QStringList left = files();
+    left.sort();
+    EXPECT_EQ(left, (QStringList{".corvala-notmine.tmp", "Untitled.mid", "keep.tmp"}));
+}
+
+// SIGTERM or SIGHUP while recording: the take is written as Stop would write
+// it and the program ends. The child is this test program, run again with
+// CORVALA_SIGNAL_CHILD naming the folder to record in.
+class SignalChild : public TakeNames {
+  protected:
+    void SetUp() override {
+        childFolder = std::getenv("CORVALA_SIGNAL_CHILD");
+        if (!childFolder) GTEST_SKIP() << "runs only as the child of TakeOnSignal";
+        // Start in the folder, as the program starts in the folder it is run from.
+        QDir::setCurrent(QString::fromLocal8Bit(childFolder));
+        TakeNames::SetUp();
+    }
+    const char* childFolder = nullptr;
+};
+
+TEST_F(SignalChild, RecordsUntilASignal) {
+    ASSERT_TRUE(control<DirList>("Dir1")->setPath(QString::fromLocal8Bit(childFolder)));
+    corvala::shell::TerminationSignals termination([this] { form->exitNow(); });
+    click("Command1");
+    const int64_t base = corvala::live::steadyMs() - 1000;
+    playAt(base, {{0, {144, 60, 100}}, {250, {144, 60, 0}}});
+    std::printf("recording\n");
+    std::fflush(stdout);
+    app().exec();
+    std::_Exit(form->recording.RecordFlag == 0 ? 0 : 3);
+}
+
+class TakeOnSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(TakeOnSignal, IsWrittenAndTheProgramEnds) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::ofstream(QFile::encodeName(dir.filePath(".corvala-42.tmp")).constData()) << "leftover";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CORVALA_SIGNAL_CHILD", dir.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.start("/proc/self/exe", {"--gtest_filter=SignalChild.RecordsUntilASignal"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray out;
+    while (!out.contains("recording\n") && child.waitForReadyRead(20000))
+        out += child.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("recording\n")) << out.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(".corvala-42.tmp"))) << "removed at start-up";
+
+    ::kill(static_cast<pid_t>(child.processId()), GetParam());
+    ASSERT_TRUE(child.waitForFinished(20000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+
+    const ReadBack r = readWithMido(dir.filePath("Untitled.mid"));
+    const auto track = r.track(1);
+    ASSERT_EQ(track.size(), 2u);
+    EXPECT_EQ(track[0].bytes, (Bytes{144, 60, 100}));
+    EXPECT_EQ(track[1].bytes, (Bytes{144, 60, 0}));
+    EXPECT_NEAR(r.ms(track[1].tick), 250, r.ms(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(TermOrHangUp, TakeOnSignal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) {
+                             return info.param == SIGTERM ? "SIGTERM" : "SIGHUP";
+                         });
 
 } // namespace

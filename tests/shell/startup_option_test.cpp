@@ -8,9 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include <chrono>
+#include <future>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "core/error.h"
 #include "engine/shell/startup_option.h"
+#include "engine/shell/tip_reading.h"
+#include "support/small_mount.h"
 
 namespace corvala::shell {
 namespace {
@@ -101,6 +108,89 @@ TEST_F(OptionFile, FailingStepsAreSkipped) {
     EXPECT_EQ(WriteStartupOption(folder_, true), (std::vector<std::string>{"delete", "create"}));
     EXPECT_TRUE(fs::is_directory(file()));
     EXPECT_FALSE(ReadStartupOption(folder_));
+}
+
+// Runs f on a thread of its own and fails when it does not finish in time,
+// so a read that blocks fails the test instead of hanging it.
+template <class F> auto withinSeconds(int seconds, F f) {
+    auto result = std::async(std::launch::async, f);
+    if (result.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
+        ADD_FAILURE() << "still reading after " << seconds << " s";
+        std::_Exit(1); // the blocked thread would keep the program from ending
+    }
+    return result.get();
+}
+
+TEST_F(OptionFile, AFifoOrAHugeFileNeitherBlocksNorFloods) {
+    ASSERT_EQ(0, ::mkfifo(file().c_str(), 0600));
+    EXPECT_FALSE(withinSeconds(5, [&] { return ReadStartupOption(folder_); }));
+    fs::remove(file());
+
+    // 3 GB, sparse: reading it whole would take seconds and gigabytes.
+    put("Onstart = Yes\r\n");
+    fs::resize_file(file(), 3ull << 30);
+    EXPECT_TRUE(withinSeconds(2, [&] { return ReadStartupOption(folder_); }));
+}
+
+TEST_F(OptionFile, TipsFromAFifoOrAHugeFileNeitherBlockNorFlood) {
+    const fs::path tips = folder_ / "tips.txt";
+    ASSERT_EQ(0, ::mkfifo(tips.c_str(), 0600));
+    EXPECT_THROW(withinSeconds(5, [&] { return NextTipFromFile(tips, 1); }), Error);
+    fs::remove(tips);
+
+    std::ofstream(tips, std::ios::binary) << "first tip\r\n  second tip\r\n";
+    fs::resize_file(tips, 3ull << 30);
+    withinSeconds(2, [&] {
+        const TipRead second = NextTipFromFile(tips, 12);
+        EXPECT_EQ("second tip", second.text);
+        EXPECT_EQ(26, second.nextOffset);
+        // Zero bytes follow, with no line end within a tip's length: back to the first.
+        const TipRead wrapped = NextTipFromFile(tips, 26);
+        EXPECT_EQ("first tip", wrapped.text);
+        EXPECT_EQ(12, wrapped.nextOffset);
+        const TipRead past = NextTipFromFile(tips, (3ll << 30) + 5);
+        EXPECT_EQ("first tip", past.text);
+        return 0;
+    });
+}
+
+TEST(UserOptionFolderRule, XdgConfigHomeThenHome) {
+    EXPECT_EQ(fs::path("/x/cfg/Corvala"), UserOptionFolder("/x/cfg", "/home/u"));
+    EXPECT_EQ(fs::path("/home/u/.config/Corvala"), UserOptionFolder("relative", "/home/u"));
+    EXPECT_EQ(fs::path("/home/u/.config/Corvala"), UserOptionFolder(nullptr, "/home/u"));
+    EXPECT_EQ(fs::path(), UserOptionFolder(nullptr, nullptr));
+}
+
+TEST_F(OptionFile, AnUnwritableProgramFolderKeepsTheOptionPerUser) {
+    const fs::path program = folder_ / "program";
+    const fs::path user = folder_ / "config" / "Corvala";
+    test_support::SmallMount readOnly(program, "ro,size=16k");
+    if (!readOnly.mounted()) {
+        if (::geteuid() == 0) GTEST_SKIP() << readOnly.skipReason();
+        ::chmod(program.c_str(), 0555); // bits hold for everyone but root
+    }
+    const OptionFolders folders{program, user};
+    EXPECT_FALSE(ReadStartupOption(folders));
+
+    EXPECT_TRUE(WriteStartupOption(folders, true).empty());
+    EXPECT_TRUE(ReadStartupOption(folders));
+    std::ifstream in(user / "corvala.ini", std::ios::binary);
+    EXPECT_EQ("Onstart = Yes\r\n", std::string(std::istreambuf_iterator<char>(in), {}));
+
+    EXPECT_TRUE(WriteStartupOption(folders, false).empty());
+    EXPECT_FALSE(ReadStartupOption(folders));
+    if (!readOnly.mounted()) ::chmod(program.c_str(), 0755);
+}
+
+TEST_F(OptionFile, AWritableProgramFolderIsUsedAsBefore) {
+    const fs::path user = folder_ / "config" / "Corvala";
+    fs::create_directories(user);
+    std::ofstream(user / "corvala.ini", std::ios::binary) << "Onstart = Yes\r\n";
+    const OptionFolders folders{folder_, user};
+    EXPECT_FALSE(ReadStartupOption(folders)) << "the user's file only stands in for the program's";
+    EXPECT_TRUE(WriteStartupOption(folders, true).empty());
+    EXPECT_EQ(bytes(), "Onstart = Yes\r\n");
+    EXPECT_TRUE(ReadStartupOption(folders));
 }
 
 } // namespace

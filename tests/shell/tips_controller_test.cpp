@@ -9,6 +9,7 @@
 
 #include "app/shell/tips_controller.h"
 #include "shell/tips_fixture.h"
+#include "support/small_mount.h"
 
 namespace corvala::shell {
 namespace {
@@ -158,6 +159,43 @@ TEST_F(TipsHostTest, VisibleWindowKeepsTheProgramRunning) {
     host_->showTips();
     EXPECT_TRUE(RunsOnAfterMainWindowCloses([this] { close(); }));
     EXPECT_EQ(host_->window(), nullptr);
+}
+
+// The installed program: corvala.ini in a folder its user cannot write.
+// Tips-On and Tips-Off still take effect, through the per-user file.
+TEST_F(TipsHostTest, TheInstalledProgramKeepsTheOptionPerUser) {
+    const QString program = path("program");
+    test_support::SmallMount mount(QFile::encodeName(program).toStdString(), "size=64k");
+    if (!mount.mounted()) GTEST_SKIP() << mount.skipReason();
+    for (const auto& [name, bytes] :
+         {std::pair{"tips.txt", "A\r\n"}, std::pair{"corvala.ini", "Onstart = No\r\n"}}) {
+        QFile file(program + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    ASSERT_TRUE(mount.makeReadOnly());
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
+    const TipPlaces installed{program, places().settingsFile};
+    const auto shownAtStart = [&] {
+        TipWindowHost host(installed);
+        host.StartupTipCheck();
+        return host.window() && host.window()->isVisible();
+    };
+
+    EXPECT_FALSE(shownAtStart()) << "the package's file says No";
+    TipWindowHost(installed).turnTipsOn();
+    EXPECT_TRUE(shownAtStart());
+    QFile user(path("config") + "/Corvala/corvala.ini");
+    ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+    EXPECT_EQ(user.readAll(), "Onstart = Yes\r\n");
+    TipWindowHost(installed).turnTipsOff();
+    EXPECT_FALSE(shownAtStart());
+    if (hadConfig)
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace

@@ -1,8 +1,13 @@
 #include "app/media/recorder.h"
 
 #include <QPalette>
+#include <cstdlib>
 
+#include "core/error.h"
 #include "core/guard.h"
+#include "engine/media/folder_path.h"
+#include "engine/media/smf_file_io.h"
+#include "engine/media/take_name.h"
 #include "widgets/window_palette.h"
 
 namespace corvala::media {
@@ -61,6 +66,15 @@ void Recorder::stop() {
 }
 
 void Recorder::start() {
+    // The new take would empty the track that holds the unsaved one.
+    if (unsaved_) saveRecording();
+    const TakeName name = checkTakeName(c_.nameBox->text().toStdString());
+    if (!name.problem.empty()) {
+        showProblem("Not recording: " + name.problem + ".");
+        throw Error("not recording: " + name.problem);
+    }
+    c_.nameBox->setText(QString::fromStdString(name.name));
+    showProblem({});
     rec_.RecordFlag = 1;
     showState(true);
     file_.setTrack(1);
@@ -71,15 +85,62 @@ void Recorder::start() {
 
 void Recorder::saveRecording() {
     panel_.setFolderPathFromFileList();
-    file_.setFilePath((panel_.FolderPath() + c_.nameBox->text()).toStdString());
-    file_.save();
+    saveInto(panel_.FolderPath().toStdString());
+}
+
+void Recorder::saveInto(const std::string& folder) {
+    removeLeftoverTemporaryFiles(folder);
+    unsaved_ = true;
+    try {
+        const TakeName name = checkTakeName(c_.nameBox->text().toStdString());
+        if (!name.problem.empty()) throw Error(name.problem);
+        const std::string used = freeTakeName(folder, name.name);
+        c_.nameBox->setText(QString::fromStdString(used));
+        file_.setFilePath(folder + used);
+        file_.save();
+    } catch (const Error& e) {
+        showProblem(std::string("Take not saved (") + e.what() +
+                    "). It is kept: use File, Save As to save it.");
+        throw;
+    }
+    unsaved_ = false;
+    showProblem({});
+}
+
+void Recorder::acceptSaveAs() {
+    const TakeName name = checkTakeName(c_.saveAsNameBox->text().toStdString());
+    if (!name.problem.empty()) {
+        showProblem("Name refused: " + name.problem + ".");
+        logLine("Save As: name refused: " + name.problem);
+        return;
+    }
+    c_.saveAsNameBox->setText(QString::fromStdString(name.name));
+    panel_.acceptSaveAs();
+    if (unsaved_ && rec_.RecordFlag == 0) saveRecording();
+}
+
+void Recorder::removeLeftovers() noexcept {
+    removeLeftoverTemporaryFiles(panel_.FolderPath().toStdString());
+}
+
+void Recorder::showProblem(const std::string& text) {
+    c_.message->setCaption(QString::fromStdString(text));
 }
 
 void Recorder::writeRunningRecording() noexcept {
-    if (rec_.RecordFlag == 0) return;
+    // A take whose save failed gets one more try too.
+    if (rec_.RecordFlag == 0 && !unsaved_) return;
     rec_.RecordStarted = false;
     rec_.RecordFlag = 0;
-    guarded("writing the running recording", [this] { saveRecording(); });
+    if (guarded("writing the running recording", [this] { saveRecording(); })) return;
+    // The program is ending and the take would be lost: the home folder takes it.
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] == '\0') return;
+    guarded("writing the take to the home folder", [&] {
+        if (!checkTakeName(c_.nameBox->text().toStdString()).problem.empty())
+            c_.nameBox->setText(QStringLiteral("Untitled.mid"));
+        saveInto(folderPath(home));
+    });
 }
 
 void Recorder::showState(bool recording) {

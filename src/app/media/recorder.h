@@ -1,7 +1,9 @@
 #pragma once
 // The record button: starts a recording into the MIDI file component's
 // track 1 and, pressed again, writes it to FolderPath + the name in the name
-// box. GUI thread only.
+// box, or to the next free numbered name when that file exists. A take that
+// could not be saved stays in memory and the window says why, until Save As or
+// the next Record saves it. GUI thread only.
 #include <cstdint>
 #include <functional>
 
@@ -19,6 +21,8 @@ struct RecorderControls {
     shell::Label* recordLabel = nullptr;     // "Record" / "Stop"
     shell::TextBox* nameBox = nullptr;       // the recording's file name
     shell::PictureBox* nameHolder = nullptr; // the box that holds nameBox
+    shell::TextBox* saveAsNameBox = nullptr;
+    shell::Label* message = nullptr; // says what went wrong with a take
 };
 
 class Recorder {
@@ -32,17 +36,33 @@ class Recorder {
     // log line; the input's RecorderSwitch is set true afterwards either way.
     void toggleRecording();
 
-    // For the window's close and Exit: writes a recording that still runs,
-    // as Stop would write it, and leaves the ports as they are. A failure is
-    // logged, never thrown.
+    // For the window's close, Exit and a termination signal: writes a
+    // recording that still runs, or a take not saved yet, as Stop would write
+    // it, and leaves the ports as they are. Where that fails, the take goes to
+    // the home folder. A failure is logged, never thrown.
     void writeRunningRecording() noexcept;
+
+    // Save As OK: a name that is no plain file name is refused with a
+    // message and the panel stays; otherwise it becomes the take's name, and
+    // a take that is not saved yet is saved under it.
+    void acceptSaveAs();
+
+    // Start-up: removes temporary files an interrupted save left in the
+    // panel's folder.
+    void removeLeftovers() noexcept;
+
+    // True while the last take is held only in memory.
+    bool unsaved() const { return unsaved_; }
 
   private:
     void stop();
     void start();
-    // FolderPath from the file list's folder, then the file is written.
+    // FolderPath from the file list's folder, then the file is written. A
+    // failure keeps the take, shows why and throws.
     void saveRecording();
+    void saveInto(const std::string& folder);
     void showState(bool recording);
+    void showProblem(const std::string& text);
 
     RecorderControls c_;
     live::MidiInputPort& in_;
@@ -52,6 +72,7 @@ class Recorder {
     live::PortControl& ports_;
     FilePanel& panel_;
     std::function<void(int16_t)> playMidiFile_;
+    bool unsaved_ = false;
 };
 
 } // namespace corvala::media

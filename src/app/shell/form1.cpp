@@ -142,8 +142,12 @@ Form1::Controls Form1::findControls() const {
     c.ports = {find.get<DropDownList>("Combo1"), find.get<DropDownList>("Combo2"),
                find.get<VSlider>("VSlider1"), find.get<VSlider>("VSlider2")};
     c.player = {find.get<PictureBox>("Picture5"), find.get<Frame>("Frame7"), fp.nameBox};
-    c.recorder = {find.get<Button>("Command1"), find.get<Label>("Label7"), fp.nameBox,
-                  find.get<PictureBox>("Picture4")};
+    c.recorder = {find.get<Button>("Command1"),
+                  find.get<Label>("Label7"),
+                  fp.nameBox,
+                  find.get<PictureBox>("Picture4"),
+                  fp.saveAsNameBox,
+                  find.get<Label>("LabelMessage")};
     c.capo = {c.strips.capoSlider, find.get<Label>("LabelTranspose"), find.get<TextBox>("Text2")};
     c.instruments.allChannelsList = find.get<DropDownList>("ComboPatch");
     c.instruments.channelList = find.get<DropDownList>("Combo4");
@@ -266,7 +270,7 @@ void Form1::wireEvents() {
     connect(panel.nameBox, &TextBox::click, this,
             handler("showSaveAs", [this] { panel_->showSaveAs(); }));
     connect(panel.saveAsOk, &Button::clicked, this,
-            handler("acceptSaveAs", [this] { panel_->acceptSaveAs(); }));
+            handler("acceptSaveAs", [this] { recorder_->acceptSaveAs(); }));
     connect(panel.saveAsCancel, &Button::clicked, this,
             handler("cancelSaveAs", [this] { panel_->cancelSaveAs(); }));
     connect(panel.openOk, &Button::clicked, this,
@@ -311,6 +315,7 @@ void Form1::startUp() {
         box->setAutoFillBackground(true);
     }
     panel_->setFolderPathFromFileList();
+    recorder_->removeLeftovers();
     // Clock, tick and active sensing are never passed on, nor pitch bend.
     for (int status : {midi::kTick, midi::kActiveSensing, midi::kTimingClock, midi::kPitchBend})
         MIDIInput1.setAccept(status, false);

@@ -84,6 +84,7 @@ constexpr std::array kLayout = {
     ControlRow{.name = "Picture4", .kind = Kind::PictureBox, .parent = "Frame5", .place = {1560, 240, 1695, 285}},
     ControlRow{.name = "Text3", .kind = Kind::TextBox, .parent = "Picture4", .place = {0, 0, 1695, 285}, .text = "Untitled.mid", .font = Font::Standard, .back = kRed, .flags = AlignCenter},
     ControlRow{.name = "Command1", .kind = Kind::ColourButton, .parent = "Frame5", .place = {1080, 210, 285, 285}, .text = ">", .font = Font::Standard, .back = kRed},
+    ControlRow{.name = "LabelMessage", .kind = Kind::Label, .parent = "Picture5", .place = {240, 4290, 8655, 255}, .font = Font::Standard, .fore = kRed, .flags = Transparent},
     ControlRow{.name = "Label7", .kind = Kind::Label, .parent = "Frame5", .place = {120, 240, 855, 255}, .text = "Record", .font = Font::Standard, .fore = kBlack, .back = kRed, .flags = AlignCenter},
 };
 // clang-format on

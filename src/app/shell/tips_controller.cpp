@@ -1,6 +1,7 @@
 #include "app/shell/tips_controller.h"
 
 #include <QFile>
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/shell/startup_option.h"
@@ -9,8 +10,11 @@ namespace corvala::shell {
 
 namespace {
 
-std::filesystem::path LocalPath(const QString& folder) {
-    return std::filesystem::path(QFile::encodeName(folder).toStdString());
+// The program folder's option file, or the user's when the program folder
+// cannot be written (an installed program).
+OptionFolders OptionPlaces(const QString& programFolder) {
+    return {std::filesystem::path(QFile::encodeName(programFolder).toStdString()),
+            UserOptionFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))};
 }
 
 } // namespace
@@ -40,12 +44,12 @@ void TipWindowHost::hide() {
 }
 
 void TipWindowHost::turnTipsOn() {
-    WriteStartupOption(LocalPath(places_.programFolder), true);
+    WriteStartupOption(OptionPlaces(places_.programFolder), true);
     show();
 }
 
 void TipWindowHost::turnTipsOff() {
-    WriteStartupOption(LocalPath(places_.programFolder), false);
+    WriteStartupOption(OptionPlaces(places_.programFolder), false);
     hide();
 }
 
@@ -54,7 +58,7 @@ void TipWindowHost::showTips() {
 }
 
 void TipWindowHost::StartupTipCheck() {
-    if (ReadStartupOption(LocalPath(places_.programFolder))) show();
+    if (ReadStartupOption(OptionPlaces(places_.programFolder))) show();
 }
 
 } // namespace corvala::shell

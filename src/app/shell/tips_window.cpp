@@ -72,18 +72,6 @@ std::unique_ptr<QSettings> OpenStore(const TipPlaces& places) {
     return std::make_unique<QSettings>(places.settingsFile, QSettings::IniFormat);
 }
 
-QByteArray ReadTipsFile(const QString& folder) {
-    QFile file(folder + QLatin1Char('/') + QLatin1String(kTipsFileName));
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        logLine("cannot read " + file.fileName().toStdString() + ": " +
-                file.errorString().toStdString());
-        return {};
-    }
-    return bytes;
-}
-
 } // namespace
 
 // applicationDirPath already follows links: on Linux it reads /proc/self/exe,
@@ -93,13 +81,15 @@ TipPlaces TipPlaces::ofRunningProgram() {
 }
 
 QString TakeNextTip(const TipPlaces& places) {
-    const QByteArray bytes = ReadTipsFile(places.programFolder);
     const auto store = OpenStore(places);
     store->beginGroup(QStringLiteral("Parameters"));
     const std::int64_t offset = ParseNextOffset(
         store->value(QStringLiteral("NextOffset"), QStringLiteral("1")).toString().toStdString());
-    const TipRead tip = NextTipText(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), offset);
+    TipRead tip{{}, 1};
+    guarded("tips", [&] {
+        tip = NextTipFromFile(
+            QFile::encodeName(places.programFolder).toStdString() + "/" + kTipsFileName, offset);
+    });
     store->setValue(QStringLiteral("NextOffset"), QString::number(tip.nextOffset));
     store->endGroup();
     store->sync();

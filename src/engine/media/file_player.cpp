@@ -24,45 +24,59 @@ bool isCompleteSysEx(const SmfEvent& event) {
            event.payload.back() == midi::kSysExEnd;
 }
 
-std::vector<uint8_t> wireBytes(const SmfEvent& event) {
-    if (event.status == kSmfSysEx) {
-        std::vector<uint8_t> bytes{kSmfSysEx};
-        bytes.insert(bytes.end(), event.payload.begin(), event.payload.end());
-        return bytes;
-    }
-    if (midi::channelDataLength(event.status) == 1) return {event.status, event.data1};
-    return {event.status, event.data1, event.data2};
-}
-
 } // namespace
 
-std::vector<TimedMessage> playableMessages(const SmfFile& file) {
+PlayList playableMessages(const SmfFile& file) {
     const TempoMap tempo(file);
-    struct Stamped {
-        uint64_t tick;
-        TimedMessage message;
-    };
-    std::vector<Stamped> all;
+    PlayList list;
+    std::vector<uint64_t> ticks; // of each message, only for the merge
+    size_t events = 0;
+    for (const SmfTrack& track : file.tracks)
+        events += track.events.size();
+    // At most one message per event: reserved once, never doubled.
+    list.messages.reserve(events);
+    ticks.reserve(events);
     for (const SmfTrack& track : file.tracks) {
         uint64_t tick = 0;
         for (const SmfEvent& event : track.events) {
             tick += event.delta;
-            if (midi::isChannelStatus(event.status) || isCompleteSysEx(event))
-                all.push_back({tick, {tempo.toMs(tick), wireBytes(event)}});
+            TimedMessage m;
+            if (midi::isChannelStatus(event.status)) {
+                m.length = static_cast<uint8_t>(1 + midi::channelDataLength(event.status));
+                m.bytes[0] = event.status;
+                m.bytes[1] = event.data1;
+                m.bytes[2] = event.data2;
+            } else if (isCompleteSysEx(event)) {
+                m.sysex = static_cast<uint32_t>(list.sysex.size());
+                std::vector<uint8_t>& bytes = list.sysex.emplace_back(1, kSmfSysEx);
+                bytes.insert(bytes.end(), event.payload.begin(), event.payload.end());
+            } else {
+                continue;
+            }
+            m.ms = tempo.toMs(tick);
+            list.messages.push_back(m);
+            ticks.push_back(tick);
         }
     }
+    // A file of one track is in order already.
+    if (std::is_sorted(ticks.begin(), ticks.end())) return list;
     // Stable: within a tick, tracks keep their order and each track its own.
-    std::stable_sort(all.begin(), all.end(),
-                     [](const Stamped& a, const Stamped& b) { return a.tick < b.tick; });
-    std::vector<TimedMessage> messages;
-    messages.reserve(all.size());
-    for (Stamped& s : all)
-        messages.push_back(std::move(s.message));
-    return messages;
+    std::vector<uint32_t> order(ticks.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return ticks[a] < ticks[b]; });
+    std::vector<TimedMessage> sorted;
+    sorted.reserve(order.size());
+    for (const uint32_t i : order)
+        sorted.push_back(list.messages[i]);
+    list.messages = std::move(sorted);
+    return list;
 }
 
 struct FilePlayer::Playback {
-    std::vector<TimedMessage> messages;
+    std::vector<uint8_t> file; // read and checked on the GUI thread, parsed on the playback thread
+    PlayList list;
     live::OutputConnection* output = nullptr;
     std::function<void(const SendTiming&)> observer;
     Clock::time_point start;
@@ -80,16 +94,15 @@ FilePlayer::~FilePlayer() {
 
 void FilePlayer::PlayFile(const std::string& path) {
     StopPlayback();
-    const std::vector<uint8_t> bytes = readFileBytes(path); // its errors name the path
-    std::vector<TimedMessage> messages;
+    std::vector<uint8_t> bytes = readFileBytes(path); // its errors name the path
     try {
-        messages = playableMessages(readSmf(bytes));
+        checkSmf(bytes);
     } catch (const Error& e) {
         throw Error(path + ": " + e.what());
     }
     auto playback = std::make_unique<Playback>();
     playback->output = &openOutput();
-    playback->messages = std::move(messages);
+    playback->file = std::move(bytes);
     playback->observer = timingObserver_;
     {
         std::lock_guard lock(mutex_);
@@ -97,7 +110,6 @@ void FilePlayer::PlayFile(const std::string& path) {
         playing_ = true;
     }
     playback_ = std::move(playback);
-    playback_->start = Clock::now();
     try {
         thread_ = std::thread([this, &p = *playback_] { run(p); });
     } catch (const std::system_error& e) {
@@ -165,8 +177,16 @@ live::OutputConnection& FilePlayer::openOutput() {
 }
 
 void FilePlayer::run(Playback& p) {
+    // Checked already, so this cannot fail on the file's content.
+    guarded("sound player", [&] {
+        const SmfFile smf = readSmf(p.file);
+        p.file = {};
+        p.list = playableMessages(smf);
+    });
     live::preferRealtimeScheduling();
-    for (const TimedMessage& m : p.messages) {
+    // Timing starts once the file is ready, so a long load delays no message.
+    p.start = Clock::now();
+    for (const TimedMessage& m : p.list.messages) {
         const auto due = p.start + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double, std::milli>(m.ms));
         {
@@ -174,14 +194,14 @@ void FilePlayer::run(Playback& p) {
             if (stopRequested_.wait_until(lock, due, [this] { return stopping_; })) break;
         }
         const auto sentAt = Clock::now();
-        if (!guarded("sound player", [&] { p.output->send(m.bytes.data(), m.bytes.size()); }))
-            break;
-        if (midi::isChannelStatus(m.bytes[0])) {
+        const std::span<const uint8_t> bytes = p.list.bytesOf(m);
+        if (!guarded("sound player", [&] { p.output->send(bytes.data(), bytes.size()); })) break;
+        if (m.length != 0) {
             live::ShortMessage sent;
-            std::copy(m.bytes.begin(), m.bytes.end(), sent.bytes.begin());
-            sent.length = static_cast<uint8_t>(m.bytes.size());
+            std::copy(bytes.begin(), bytes.end(), sent.bytes.begin());
+            sent.length = m.length;
             p.sounding.sent(sent);
-            p.usedChannels |= static_cast<uint16_t>(1u << midi::channelOf(m.bytes[0]));
+            p.usedChannels |= static_cast<uint16_t>(1u << midi::channelOf(bytes[0]));
         }
         if (p.observer)
             p.observer({m.ms, std::chrono::duration<double, std::milli>(sentAt - p.start).count()});

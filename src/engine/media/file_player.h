@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,16 +23,31 @@
 
 namespace corvala::media {
 
-// One message of a file, ready to send at ms after the start of playback.
+// One message of a file, ready to send at ms after the start of playback:
+// 16 bytes, so a file of millions of events stays small. A channel message
+// is held in place; a SysEx message lives in PlayList::sysex.
 struct TimedMessage {
     double ms = 0;
-    std::vector<uint8_t> bytes;
+    uint32_t sysex = 0; // index into PlayList::sysex when length is 0
+    uint8_t length = 0; // bytes of a channel message, 0 for SysEx
+    uint8_t bytes[3] = {};
+};
+
+struct PlayList {
+    std::vector<TimedMessage> messages;
+    std::vector<std::vector<uint8_t>> sysex; // whole messages, F0 first
+
+    // The bytes of one message of this list.
+    std::span<const uint8_t> bytesOf(const TimedMessage& m) const {
+        if (m.length != 0) return {m.bytes, m.length};
+        return sysex[m.sysex];
+    }
 };
 
 // The channel messages of every track, and SysEx messages that are complete
 // in one event, merged into one list in time order (of equal times, the
 // earlier track first). Meta events only steer the timing.
-std::vector<TimedMessage> playableMessages(const SmfFile& file);
+PlayList playableMessages(const SmfFile& file);
 
 // How late one message went out: both times in ms after the start of playback.
 struct SendTiming {
@@ -49,9 +65,11 @@ class FilePlayer : public SoundPlayer {
     FilePlayer(const FilePlayer&) = delete;
     FilePlayer& operator=(const FilePlayer&) = delete;
 
-    // Stops what plays, reads the file and starts playing it; returns at once.
-    // Throws corvala::Error (and plays nothing) for a file that cannot be read
-    // or is not a valid MIDI file, and for an output that cannot be opened.
+    // Stops what plays, reads and checks the file and starts playing it; the
+    // playback thread turns it into messages, so even a file of millions of
+    // events returns at once. Throws corvala::Error (and plays nothing) for a
+    // file that cannot be read or is not a valid MIDI file, and for an output
+    // that cannot be opened.
     void PlayFile(const std::string& path) override;
     // Ends the playback thread without waiting out its sleep, then releases
     // every note it left sounding and sends "all notes off" on each channel

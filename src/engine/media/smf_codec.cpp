@@ -93,9 +93,13 @@ bool isPrintableId(std::span<const uint8_t> id) {
 }
 
 // Reads the events of one MTrk chunk, stopping after End of Track. A chunk
-// that ends cleanly without End of Track is accepted as it is.
-SmfTrack readTrack(ByteReader& in) {
+// that ends cleanly without End of Track is accepted as it is. Without keep
+// the events are only checked, which allocates nothing for them.
+SmfTrack readTrack(ByteReader& in, bool keep) {
     SmfTrack track;
+    // Running status packs an event into as few as 3 bytes: one reservation
+    // mostly saves the copies of growing a track of millions of events.
+    if (keep) track.events.reserve(in.remaining() / 3);
     uint8_t runningStatus = 0;
     while (!in.atEnd()) {
         SmfEvent event;
@@ -130,12 +134,12 @@ SmfTrack readTrack(ByteReader& in) {
                 fail("tempo event with " + std::to_string(length) + " bytes instead of 3",
                      lengthAt);
             auto bytes = in.take(length, status == kSmfMeta ? "meta event" : "SysEx event");
-            event.payload.assign(bytes.begin(), bytes.end());
+            if (keep) event.payload.assign(bytes.begin(), bytes.end());
         } else {
             fail("status " + hexByte(status) + " not allowed in a track", statusAt);
         }
         const bool endOfTrack = isEndOfTrack(event);
-        track.events.push_back(std::move(event));
+        if (keep) track.events.push_back(std::move(event));
         if (endOfTrack) break;
     }
     return track;
@@ -183,7 +187,9 @@ void putEvent(std::vector<uint8_t>& out, const SmfEvent& event) {
 
 } // namespace
 
-SmfFile readSmf(std::span<const uint8_t> bytes) {
+namespace {
+
+SmfFile readSmfEvents(std::span<const uint8_t> bytes, bool keep) {
     ByteReader in(bytes, 0, "file");
     if (bytes.size() < 4 || !std::equal(bytes.begin(), bytes.begin() + 4, "MThd"))
         fail("no MThd header", 0);
@@ -220,10 +226,20 @@ SmfFile readSmf(std::span<const uint8_t> bytes) {
         auto body = in.take(length, "chunk");
         if (std::equal(chunkId.begin(), chunkId.end(), "MTrk")) {
             ByteReader track(body, bodyAt, "track");
-            file.tracks.push_back(readTrack(track));
+            file.tracks.push_back(readTrack(track, keep));
         }
     }
     return file;
+}
+
+} // namespace
+
+SmfFile readSmf(std::span<const uint8_t> bytes) {
+    return readSmfEvents(bytes, true);
+}
+
+void checkSmf(std::span<const uint8_t> bytes) {
+    readSmfEvents(bytes, false);
 }
 
 std::vector<uint8_t> writeSmf(const SmfFile& file) {

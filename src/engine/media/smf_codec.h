@@ -50,6 +50,10 @@ struct SmfFile {
 // or after the last track are ignored.
 SmfFile readSmf(std::span<const uint8_t> bytes);
 
+// The checks of readSmf, throwing as it does, without keeping any event:
+// fast, and no memory for a file of millions of events.
+void checkSmf(std::span<const uint8_t> bytes);
+
 // Encodes without running status. Every track ends with End of Track: one is
 // appended where the last event is not one. Throws corvala::Error for an event
 // the format cannot hold (bad status, data byte above 127, delta or length

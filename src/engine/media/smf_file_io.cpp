@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string_view>
 #include <unistd.h>
 
 #include "core/error.h"
@@ -17,6 +18,19 @@ namespace {
 
 std::string systemReason() {
     return std::strerror(errno);
+}
+
+// ".corvala-<digits>.tmp": short, so any name that fits a folder fits it too.
+constexpr std::string_view kTempPrefix = ".corvala-";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+bool isTemporaryName(std::string_view name) {
+    if (name.size() <= kTempPrefix.size() + kTempSuffix.size() || !name.starts_with(kTempPrefix) ||
+        !name.ends_with(kTempSuffix))
+        return false;
+    name.remove_prefix(kTempPrefix.size());
+    name.remove_suffix(kTempSuffix.size());
+    return name.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 } // namespace
@@ -39,16 +53,25 @@ std::vector<uint8_t> readFileBytes(const std::string& path) {
     return bytes;
 }
 
+void removeLeftoverTemporaryFiles(const std::string& folder) noexcept {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code ignored;
+        if (isTemporaryName(it->path().filename().string()) && it->is_regular_file(ignored))
+            std::filesystem::remove(it->path(), ignored);
+    }
+}
+
 PendingFile::PendingFile(std::string target) : target_(std::move(target)) {
     const std::filesystem::path targetPath(target_);
     if (!targetPath.has_filename()) throw Error("cannot write " + target_ + ": no file name");
     // A hidden name in the same folder, so the rename stays on one file system
     // and file lists do not show it.
-    const std::string stem =
-        (targetPath.parent_path() / ("." + targetPath.filename().string() + ".")).string();
+    const std::string stem = (targetPath.parent_path() / kTempPrefix).string();
     std::random_device seed;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        tempPath_ = stem + std::to_string(seed()) + ".tmp";
+        tempPath_ = stem + std::to_string(seed()) + std::string(kTempSuffix);
         fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) return;
         if (errno != EEXIST) break;

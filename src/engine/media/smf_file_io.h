@@ -18,6 +18,10 @@ inline constexpr uintmax_t kMaxMidiFileBytes = 16u << 20;
 // larger than kMaxMidiFileBytes.
 std::vector<uint8_t> readFileBytes(const std::string& path);
 
+// Removes the temporary files PendingFile makes that an interrupted save left
+// in folder, and nothing else. Failures are ignored: the next save tries again.
+void removeLeftoverTemporaryFiles(const std::string& folder) noexcept;
+
 // A new file under construction: a temporary file in the target's folder that
 // commit() renames over the target. Whatever is not committed is removed.
 class PendingFile {

@@ -2,11 +2,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
+#include <unistd.h>
 
 #include "core/error.h"
 #include "core/guard.h"
+#include "engine/shell/bounded_read.h"
 
 namespace corvala::shell {
 
@@ -26,17 +27,54 @@ bool StartupOptionOn(std::string_view fileBytes) {
     return fileBytes.substr(0, fileBytes.find('\r')) == kOnLine;
 }
 
+// The option is one short line; a few bytes more show whether it ends there.
+constexpr std::size_t kOptionReadLength = 64;
+
 bool ReadStartupOption(const std::filesystem::path& folder) {
+    std::optional<std::string> bytes;
+    guarded("start-up option",
+            [&] { bytes = ReadRegularFilePart(folder / kOptionFileName, 0, kOptionReadLength); });
+    return bytes && StartupOptionOn(*bytes);
+}
+
+namespace {
+
+// access() also sees a read-only mount, which root's permission bits do not.
+bool Writable(const std::filesystem::path& folder) {
     const std::filesystem::path file = folder / kOptionFileName;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        if (std::filesystem::exists(file, ec)) logLine("cannot read " + file.string());
-        return false;
-    }
-    std::string firstLine;
-    std::getline(in, firstLine, '\r');
-    return StartupOptionOn(firstLine);
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) && ::access(file.c_str(), W_OK) != 0) return false;
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool UseProgramFolder(const OptionFolders& folders) {
+    return folders.user.empty() || Writable(folders.program);
+}
+
+} // namespace
+
+std::filesystem::path UserOptionFolder(const char* xdgConfigHome, const char* home) {
+    // The XDG rule: a relative XDG_CONFIG_HOME is ignored.
+    if (xdgConfigHome && xdgConfigHome[0] == '/')
+        return std::filesystem::path(xdgConfigHome) / "Corvala";
+    if (home && home[0] != '\0') return std::filesystem::path(home) / ".config" / "Corvala";
+    return {};
+}
+
+bool ReadStartupOption(const OptionFolders& folders) {
+    if (UseProgramFolder(folders)) return ReadStartupOption(folders.program);
+    std::error_code ec;
+    if (std::filesystem::exists(folders.user / kOptionFileName, ec))
+        return ReadStartupOption(folders.user);
+    return ReadStartupOption(folders.program);
+}
+
+std::vector<std::string> WriteStartupOption(const OptionFolders& folders, bool on) {
+    if (UseProgramFolder(folders)) return WriteStartupOption(folders.program, on);
+    std::error_code ec;
+    std::filesystem::create_directories(folders.user, ec);
+    if (ec) logLine("start-up option: cannot make " + folders.user.string() + ": " + ec.message());
+    return WriteStartupOption(folders.user, on);
 }
 
 std::vector<std::string> WriteStartupOption(const std::filesystem::path& folder, bool on) {

@@ -1,7 +1,8 @@
 #pragma once
 // The start-up option file "corvala.ini" next to the program: its first line
 // "Onstart = Yes" opens the tip window at start-up; Tips-On and Tips-Off
-// rewrite it.
+// rewrite it. An installed program's folder cannot be written by its user,
+// so then a per-user file takes its place.
 //
 // Threads: GUI thread (file access in the program folder).
 #include <filesystem>
@@ -17,12 +18,29 @@ inline constexpr const char* kOptionFileName = "corvala.ini";
 // The line runs to the first CR or to the end; a lone LF stays in the line.
 bool StartupOptionOn(std::string_view fileBytes);
 
-// Reads the option file in `folder`; a missing, empty or unreadable file is off.
+// Reads the option file in `folder`; a missing, empty or unreadable file is
+// off, and so is anything but a regular file. Only the first bytes are read.
 bool ReadStartupOption(const std::filesystem::path& folder);
 
 // Rewrites the option file in `folder` with "Onstart = Yes" (on) or
 // "Onstart = No" and CR LF: delete, create, write, close. A failing step is
 // logged and skipped; returns the steps that failed, e.g. {"create"}.
 std::vector<std::string> WriteStartupOption(const std::filesystem::path& folder, bool on);
+
+// The per-user folder: $XDG_CONFIG_HOME/Corvala, else $HOME/.config/Corvala;
+// empty when neither variable is set (either may be null).
+std::filesystem::path UserOptionFolder(const char* xdgConfigHome, const char* home);
+
+// Where the option lives: the program folder while it can be written there,
+// else the user folder. Reading takes the program folder's file when that is
+// the place, else the user's file when there is one, else the program
+// folder's (the one the package installed).
+struct OptionFolders {
+    std::filesystem::path program;
+    std::filesystem::path user;
+};
+bool ReadStartupOption(const OptionFolders& folders);
+// Creates the user folder when it is the place. Returns the failed steps.
+std::vector<std::string> WriteStartupOption(const OptionFolders& folders, bool on);
 
 } // namespace corvala::shell

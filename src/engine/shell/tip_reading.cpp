@@ -2,6 +2,9 @@
 
 #include <limits>
 
+#include "core/error.h"
+#include "engine/shell/bounded_read.h"
+
 namespace corvala::shell {
 
 namespace {
@@ -32,6 +35,22 @@ TipRead ReadTipLine(std::string_view fileBytes, std::int64_t offset) {
 TipRead NextTipText(std::string_view fileBytes, std::int64_t offset) {
     TipRead tip = ReadTipLine(fileBytes, offset);
     if (tip.text.empty()) tip = ReadTipLine(fileBytes, 1);
+    return tip;
+}
+
+TipRead NextTipFromFile(const std::filesystem::path& path, std::int64_t offset) {
+    // The line at offset, read as a file of its own that starts there.
+    const auto lineAt = [&](std::int64_t at) -> TipRead {
+        if (at < 1) return {{}, 1};
+        const std::optional<std::string> bytes =
+            ReadRegularFilePart(path, static_cast<std::uint64_t>(at - 1), kTipReadLength);
+        if (!bytes) throw Error("cannot read " + path.string() + ": no such file");
+        TipRead tip = ReadTipLine(*bytes, 1);
+        if (!tip.text.empty()) tip.nextOffset += at - 1;
+        return tip;
+    };
+    TipRead tip = lineAt(offset);
+    if (tip.text.empty()) tip = lineAt(1);
     return tip;
 }
 

@@ -5,6 +5,7 @@
 //
 // Threads: any; the functions hold no state.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ TipRead ReadTipLine(std::string_view fileBytes, std::int64_t offset);
 
 // The tip at `offset`, or the first line of the file when that read is empty.
 TipRead NextTipText(std::string_view fileBytes, std::int64_t offset);
+
+// NextTipText over the tips file at path, reading only the bytes the two
+// tries look at, so a file of any size costs the same. Throws corvala::Error
+// for a file that is missing, is not a regular file or cannot be read.
+TipRead NextTipFromFile(const std::filesystem::path& path, std::int64_t offset);
 
 // The stored NextOffset text as an offset: a whole number >= 1 in plain
 // decimal digits (blanks around it allowed); anything else counts as 1.

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/guard.h"
+#include "core/rate_limited_log.h"
 
 namespace corvala::live {
 
@@ -14,8 +14,10 @@ namespace {
 
 std::atomic<int> quietCount{0};
 
+// A server that goes away makes JACK print a dozen lines of its internals;
+// they count as one kind. Called on JACK's threads, never its process callback.
 void report(const char* message) {
-    if (quietCount.load() == 0) logLine(std::string("JACK: ") + message);
+    if (quietCount.load() == 0) logRateLimited("JACK", std::string("JACK: ") + message);
 }
 
 void installOnce() {

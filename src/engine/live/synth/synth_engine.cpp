@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <fluidsynth.h>
+#include <mutex>
 
 #include "core/error.h"
 #include "core/guard.h"
+#include "core/rate_limited_log.h"
 #include "engine/live/jack/jack_quiet.h"
 #include "engine/live/synth/audio_driver_choice.h"
 #include "engine/live/synth/soundfont_search.h"
@@ -14,6 +16,21 @@ namespace corvala::live {
 namespace {
 
 void discard(int, const char*, void*) {}
+
+// A flood of one message (a voice that cannot be allocated, once per note)
+// gives one line a second with a count.
+void rateLimited(int, const char* message, void*) {
+    const std::string text = message ? message : "";
+    logRateLimited("FluidSynth " + withoutNumbers(text), "built-in synthesizer: " + text);
+}
+
+void routeFluidLog() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN})
+            fluid_set_log_function(level, rateLimited, nullptr);
+    });
+}
 
 // FluidSynth logs every driver it fails to start; those lines are no news.
 class QuietFluid {
@@ -48,6 +65,7 @@ SynthEngine::SynthEngine(Audio audio, const std::string& soundFont)
                                    : soundFont) {
     if (soundFont_.empty())
         throw Error("built-in synthesizer: no General MIDI SoundFont in the system's folders");
+    routeFluidLog();
     settings_ = new_fluid_settings();
     fluid_settings_setnum(settings_, "synth.sample-rate", 48000.0);
     fluid_settings_setint(settings_, "audio.period-size", 64);
