@@ -51,7 +51,7 @@ void Recorder::stop() {
     ports_.stopInput();
     saveRecording();
     // Only the output comes back; the input waits for a device choice or Return.
-    out_.setAction(1);
+    out_.open();
 }
 
 void Recorder::start() {

@@ -13,11 +13,8 @@ void InstrumentChoice::fill() {
 
 void InstrumentChoice::sendProgram(int strip) {
     const ProgramChange pc = programChange(strip, channelProgram_[static_cast<size_t>(strip)]);
-    out_.setMessage(static_cast<int16_t>(pc.status));
-    out_.setData1(static_cast<int16_t>(pc.program));
-    out_.setData2(static_cast<int16_t>(pc.data2));
-    out_.setTime(0);
-    out_.setAction(7);
+    out_.sendNow({static_cast<int16_t>(pc.status), static_cast<int16_t>(pc.program),
+                  static_cast<int16_t>(pc.data2)});
 }
 
 void InstrumentChoice::chooseInstrumentForAll() {

@@ -60,8 +60,7 @@ Form1::Form1(live::DeviceCatalog& catalog, TipPlaces places)
 Form1::~Form1() {
     // The input's handlers use the pump, the output and the wake-up, which
     // are gone before the input's own destructor runs.
-    guarded("closing the input", [this] { MIDIInput1.setAction(2); });
-    MIDIInput1.setClosingHandler({});
+    guarded("closing the input", [this] { MIDIInput1.close(); });
     MIDIInput1.setWakeHandler({});
 }
 
@@ -119,7 +118,8 @@ void Form1::buildHandlers() {
     }
     sc.VSliderTranspose = control<VSlider>("VSliderTranspose");
     strips_ = std::make_unique<live::ChannelStrips>(sc);
-    pump_ = std::make_unique<live::InputPump>(MIDIInput1, MIDIOutput1, *strips_, recording, sink_);
+    pump_ = std::make_unique<live::InputPump>(MIDIInput1, *strips_, recording, sink_);
+    MIDIInput1.route(MIDIOutput1, strips_->published());
 
     live::PortControls pc{control<DropDownList>("Combo1"), control<DropDownList>("Combo2"),
                           control<VSlider>("VSlider1"), control<VSlider>("VSlider2")};
@@ -148,8 +148,6 @@ void Form1::buildHandlers() {
 
     // A newly opened output plays what the instrument labels show.
     ports_->setOutputOpened([this] { instruments_->sendChannelPrograms(); });
-    // Notes started from an input end before that input closes.
-    MIDIInput1.setClosingHandler([this] { pump_->endSoundingNotes(); });
     // The device thread only signals; the pump runs here on the GUI thread.
     MIDIInput1.setWakeHandler([this] { wakeup_.notify(); });
     wakeNotifier_ = std::make_unique<QSocketNotifier>(wakeup_.fd(), QSocketNotifier::Read);
@@ -325,9 +323,9 @@ void Form1::startUp() {
 void Form1::shutDown() {
     // A recording still running is written before the ports close.
     recorder_->writeRunningRecording();
-    guarded("stopping the input", [this] { MIDIInput1.setAction(5); });
-    guarded("closing the input", [this] { MIDIInput1.setAction(2); });
-    guarded("closing the output", [this] { MIDIOutput1.setAction(2); });
+    guarded("stopping the input", [this] { MIDIInput1.stop(); });
+    guarded("closing the input", [this] { MIDIInput1.close(); });
+    guarded("closing the output", [this] { MIDIOutput1.close(); });
 }
 
 void Form1::exitNow() {
