@@ -150,8 +150,8 @@ TEST_F(JackDevices, VirtualPortsAreThereForOtherClients) {
     MidiOutputPort out(catalog);
     openInput(in, VirtualPortBackend::inputName);
     openOutput(out, VirtualPortBackend::outputName);
-    ASSERT_GE(peer.connectAll("^Corvala in.*:midi_in$", false), 1);
-    ASSERT_GE(peer.connectAll("^Corvala out.*:midi_out$", true), 1);
+    ASSERT_GE(peer.connectAll("^Corvala[^:]*:in$", false), 1);
+    ASSERT_GE(peer.connectAll("^Corvala[^:]*:out$", true), 1);
     peer.send({0x90, 60, 100});
     ASSERT_TRUE(eventually([&] { return in.MessageCount() == 1; }));
     EXPECT_EQ(in.Data1(), 60);
