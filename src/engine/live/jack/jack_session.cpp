@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/error.h"
+#include "core/guard.h"
 #include "core/steady_ms.h"
 #include "engine/live/jack/jack_quiet.h"
 #include "engine/live/own_ports.h"
@@ -67,14 +68,17 @@ JackSession::~JackSession() {
 
 void JackSession::closeClient() {
     if (!client_) return;
-    QuietJack quiet;
-    jack_client_close(client_);
+    // An activated client whose server shut down is let go unclosed: closing
+    // it crashes JACK's library. Its memory is lost once per server restart.
+    if (!gone_.load()) {
+        QuietJack quiet;
+        jack_client_close(client_);
+    }
     client_ = nullptr;
     in_ = out_ = nullptr;
 }
 
 jack_client_t* JackSession::client() {
-    // A client whose server shut down still holds its resources.
     if (client_ && gone_.load()) closeClient();
     if (!client_) {
         QuietJack quiet;
@@ -93,6 +97,7 @@ jack_client_t* JackSession::client() {
 
 void JackSession::serverGone(void* self) {
     static_cast<JackSession*>(self)->gone_.store(true);
+    logLine("JACK: the server went away; choose the devices again once it is back");
 }
 
 std::vector<DeviceInfo> JackSession::midiPorts(bool sources) {
