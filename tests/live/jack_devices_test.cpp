@@ -150,8 +150,8 @@ TEST_F(JackDevices, VirtualPortsAreThereForOtherClients) {
     MidiOutputPort out(catalog);
     openInput(in, VirtualPortBackend::inputName);
     openOutput(out, VirtualPortBackend::outputName);
-    ASSERT_GE(peer.connectAll("^Corvala in.*:midi_in$", false), 1);
-    ASSERT_GE(peer.connectAll("^Corvala out.*:midi_out$", true), 1);
+    ASSERT_GE(peer.connectAll("^Corvala[^:]*:in$", false), 1);
+    ASSERT_GE(peer.connectAll("^Corvala[^:]*:out$", true), 1);
     peer.send({0x90, 60, 100});
     ASSERT_TRUE(eventually([&] { return in.MessageCount() == 1; }));
     EXPECT_EQ(in.Data1(), 60);
@@ -317,4 +317,47 @@ TEST_F(OwnJackServer, ASessionSeesTheServerGoAndComeBack) {
     EXPECT_TRUE(session.serverAnswers());
     EXPECT_EQ(names(session.midiPorts(true)), std::vector<std::string>{peer.outName()});
     EXPECT_EQ(names(session.midiPorts(false)), std::vector<std::string>{peer.inName()});
+}
+
+// The server goes away under an open input and output: sending returns at
+// once, and once it is back the same ports open again and play. (The other
+// client is made only after the restart: JACK's library does not take two
+// of a process's clients through a restart.)
+TEST_F(OwnJackServer, PortsOpenAgainWhenTheServerIsBack) {
+    DeviceCatalog catalog;
+    auto jack = std::make_shared<JackSession>();
+    catalog.add(std::make_unique<VirtualPortBackend>(jack));
+    MidiInputPort in(catalog);
+    MidiOutputPort out(catalog);
+    const auto openBoth = [&] {
+        ASSERT_EQ(in.DeviceCount(), 1);
+        ASSERT_EQ(out.DeviceCount(), 0);
+        in.setDeviceID(0);
+        in.open();
+        in.start();
+        out.setDeviceID(-1);
+        out.open();
+    };
+    openBoth();
+
+    stop();
+    for (int i = 0; i < 10000; ++i) // nothing waits for the server
+        out.sendNow(corvala::midi::Message::noteOn(0, 61, 1));
+    in.close();
+    out.close();
+    ASSERT_TRUE(start());
+    openBoth();
+    Peer peer;
+    ASSERT_TRUE(peer.ok());
+    ASSERT_EQ(peer.connectAll("^Corvala[^:]*:in$", false), 1);
+    ASSERT_EQ(peer.connectAll("^Corvala[^:]*:out$", true), 1);
+    peer.send({0x90, 60, 100});
+    ASSERT_TRUE(eventually([&] { return in.MessageCount() > 0; }));
+    EXPECT_EQ(in.Data1(), 60);
+    out.sendNow(corvala::midi::Message::noteOn(0, 67, 80));
+    const Bytes ours{0x90, 67, 80};
+    EXPECT_TRUE(eventually([&] {
+        const auto got = peer.received();
+        return std::find(got.begin(), got.end(), ours) != got.end();
+    }));
 }

@@ -22,6 +22,8 @@ class JackLivePath : public FormFixture {
         app();
         peer = std::make_unique<Peer>();
         ASSERT_TRUE(peer->ok());
+        listener = std::make_unique<Peer>();
+        ASSERT_TRUE(listener->ok());
         catalog = std::make_unique<corvala::live::DeviceCatalog>();
         catalog->add(std::make_unique<RtMidiBackend>(MidiApi::Jack));
         programFolder = std::make_unique<QTemporaryDir>();
@@ -35,6 +37,7 @@ class JackLivePath : public FormFixture {
     void TearDown() override {
         FormFixture::TearDown();
         peer.reset();
+        listener.reset();
     }
     void choose(const char* list, const std::string& device) {
         auto* combo = control<DropDownList>(list);
@@ -62,10 +65,40 @@ class JackLivePath : public FormFixture {
         return heard().size() >= count;
     }
 
-    std::unique_ptr<Peer> peer;
+    std::unique_ptr<Peer> peer, listener;
 };
 
 } // namespace
+
+// A sender and a listener of their own: the graph runs sender, Corvala,
+// listener in one cycle, so each retuned note arrives in the cycle and at the
+// frame it was played.
+TEST_F(JackLivePath, EachNoteLeavesInItsCycleAtItsFrame) {
+    choose("Combo1", listener->inName());
+    control<DropDownList>("Combo3")->setListIndex(3); // Open G: -2 0 0 0 -2 -2
+
+    const uint32_t last = peer->period() - 1;
+    const std::vector<std::pair<Bytes, uint32_t>> played = {
+        {{144, 64, 100}, 0}, {{145, 59, 90}, 1}, {{149, 40, 80}, last / 2}, {{144, 64, 0}, last}};
+    for (const auto& [bytes, offset] : played)
+        peer->sendAt(bytes, offset);
+    QElapsedTimer t;
+    t.start();
+    std::vector<Peer::Timed> heardNotes;
+    while (heardNotes.size() < played.size() && t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        heardNotes.clear();
+        for (const auto& m : listener->receivedTimed())
+            if ((m.bytes[0] & 0xF0) != 0xC0) heardNotes.push_back(m);
+    }
+    const auto sent = peer->sentTimed();
+    ASSERT_EQ(sent.size(), played.size());
+    const std::vector<Peer::Timed> expected = {{{144, 62, 100}, sent[0].frame},
+                                               {{145, 59, 90}, sent[1].frame},
+                                               {{149, 38, 80}, sent[2].frame},
+                                               {{144, 62, 0}, sent[3].frame}};
+    EXPECT_EQ(heardNotes, expected);
+}
 
 TEST_F(JackLivePath, ForwardsRetunedNoteOnsOfActiveStringsAndTheirReleases) {
     control<DropDownList>("Combo3")->setListIndex(3); // Open G: -2 0 0 0 -2 -2

@@ -146,8 +146,6 @@ TEST_F(MemoryPorts, InputStatesAndHarmlessCommands) {
     in.setAction(2);
     EXPECT_THROW(in.setAction(4), corvala::Error);
     EXPECT_THROW(in.setAction(9), corvala::Error);
-    int closings = 0;
-    in.setClosingHandler([&] { ++closings; });
     openInput(in, "Guitar");
     EXPECT_EQ(in.State(), 1);
     in.setAction(4);
@@ -161,7 +159,6 @@ TEST_F(MemoryPorts, InputStatesAndHarmlessCommands) {
     in.setAction(2);
     in.setAction(2);
     EXPECT_EQ(in.State(), 0);
-    EXPECT_EQ(closings, 1);
     EXPECT_FALSE(memory.inputOpen("Guitar"));
 }
 

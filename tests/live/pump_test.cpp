@@ -1,6 +1,8 @@
 // The input pump over in-memory devices and the real window's controls.
 #include "support/form_fixture.h"
 
+#include <QTest>
+
 #include <functional>
 
 using corvala::shell::CheckBox;
@@ -123,22 +125,31 @@ TEST_F(Pump, RetunesAndForwardsAsTheTableSays) {
     }
 }
 
-TEST_F(Pump, WithNoActiveStripEachEventDropsOneMessage) {
+// A chord sounds, every box is cleared by clicking it, the chord is released
+// in one burst: every release goes out at once, and ticking a box again
+// replays nothing.
+TEST_F(Pump, WithEveryBoxClearedAReleasedChordEndsAndNothingReplays) {
+    setOffset(0, "2");
+    play({{144, 60, 100}, {145, 55, 100}, {146, 50, 100}});
     for (int i = 0; i < 16; ++i)
-        setActive(i, false);
-    ASSERT_TRUE(memory->inject("Guitar", {144, 60, 100}));
-    ASSERT_TRUE(memory->inject("Guitar", {144, 62, 100}));
-    form->pump().drainInput();
-    EXPECT_EQ(form->MIDIInput1.MessageCount(), 1);
-    form->pump().drainInput();
+        if (enableBox(i)->isChecked()) QTest::mouseClick(enableBox(i), Qt::LeftButton);
+    for (int i = 0; i < 16; ++i)
+        ASSERT_FALSE(enableBox(i)->isChecked()) << i;
+    play({{144, 60, 0}, {145, 55, 0}, {146, 50, 0}, {147, 40, 100}});
+    const std::vector<Bytes> chord = {{144, 62, 100}, {145, 55, 100}, {146, 50, 100},
+                                      {144, 62, 0},   {145, 55, 0},   {146, 50, 0}};
+    EXPECT_EQ(notes(), chord);
+    QTest::mouseClick(enableBox(3), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(notes(), chord);
     EXPECT_EQ(form->MIDIInput1.MessageCount(), 0);
-    EXPECT_TRUE(notes().empty());
 }
 
 TEST_F(Pump, AnEmptyEventSetsMeterZeroToZero) {
     play({{144, 60, 100}});
     ASSERT_EQ(control<LevelIndicator>("VIndicator1(0)")->level(), 100);
     form->pump().drainInput();
+    settle();
     EXPECT_EQ(control<LevelIndicator>("VIndicator1(0)")->level(), 0);
 }
 

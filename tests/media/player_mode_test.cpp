@@ -114,13 +114,14 @@ TEST_F(Player, TrackSenderQueuesEachEventAtTheSumOfItsDeltas) {
 }
 
 TEST_F(Player, TrackSenderYieldsAfterEveryEventMetaOnesToo) {
-    // A note waiting at the input is handled only if the sender yields.
+    // A note played at the input goes out at once, whatever the sender does.
     for (size_t metaEvents : {0, 3}) {
         fillTrack(std::vector<TrackEvent>(metaEvents, TrackEvent{kMeta, kMetaText, 0, 10}));
-        ASSERT_TRUE(memory->inject("Guitar", noteOn(0, 50, 80)));
         const size_t before = notes().size();
+        ASSERT_TRUE(memory->inject("Guitar", noteOn(0, 50, 80)));
+        EXPECT_EQ(notes().size(), before + 1) << metaEvents;
         form->playerMode().playTrack(1);
-        EXPECT_EQ(notes().size(), before + (metaEvents > 0 ? 1 : 0)) << metaEvents;
+        EXPECT_EQ(notes().size(), before + 1) << metaEvents;
         EXPECT_EQ(form->playerMode().SendTime(), 0);
         settle();
     }

@@ -60,13 +60,15 @@ class FormFixture : public ::testing::Test {
             ASSERT_TRUE(memory->inject(input, m));
         settle();
     }
-    // Runs the event loop until the input queue is drained.
+    // Runs the event loop until the input queue is drained and the meters
+    // show it.
     void settle() {
         QElapsedTimer t;
         t.start();
         do {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        } while (form->MIDIInput1.State() >= 2 && form->MIDIInput1.MessageCount() > 0 &&
+        } while (((form->MIDIInput1.State() >= 2 && form->MIDIInput1.MessageCount() > 0) ||
+                  form->pump().levelsPending()) &&
                  t.elapsed() < 5000);
         QCoreApplication::processEvents();
     }

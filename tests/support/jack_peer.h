@@ -14,6 +14,12 @@ namespace corvala::testing {
 class Peer {
   public:
     using Bytes = std::vector<uint8_t>;
+    // A message with the absolute frame it was written or read at.
+    struct Timed {
+        Bytes bytes;
+        uint32_t frame = 0;
+        bool operator==(const Timed&) const = default;
+    };
 
     Peer() {
         client_ = jack_client_open("corvala_test_peer", JackNoStartServer, nullptr);
@@ -39,15 +45,29 @@ class Peer {
         jack_port_unregister(client_, out_);
         out_ = nullptr;
     }
-    // Sent in the next process cycle.
-    void send(const Bytes& bytes) {
+    // Sent in the next process cycle, at its start.
+    void send(const Bytes& bytes) { sendAt(bytes, 0); }
+    // Sent in the next process cycle, at this frame of it.
+    void sendAt(const Bytes& bytes, uint32_t offset) {
         std::lock_guard lock(mutex_);
-        pending_.push_back(bytes);
+        pending_.push_back({bytes, offset});
     }
     std::vector<Bytes> received() const {
         std::lock_guard lock(mutex_);
+        std::vector<Bytes> out;
+        for (const Timed& t : received_)
+            out.push_back(t.bytes);
+        return out;
+    }
+    std::vector<Timed> receivedTimed() const {
+        std::lock_guard lock(mutex_);
         return received_;
     }
+    std::vector<Timed> sentTimed() const {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
+    uint32_t period() const { return jack_get_buffer_size(client_); }
     bool connect(const std::string& from, const std::string& to) {
         return jack_connect(client_, from.c_str(), to.c_str()) == 0;
     }
@@ -66,11 +86,13 @@ class Peer {
     static int process(jack_nframes_t frames, void* self) {
         auto& p = *static_cast<Peer*>(self);
         std::lock_guard lock(p.mutex_);
+        const jack_nframes_t first = jack_last_frame_time(p.client_);
         if (p.out_) {
             void* out = jack_port_get_buffer(p.out_, frames);
             jack_midi_clear_buffer(out);
-            for (const Bytes& b : p.pending_)
-                jack_midi_event_write(out, 0, b.data(), b.size());
+            for (const Timed& t : p.pending_)
+                if (jack_midi_event_write(out, t.frame, t.bytes.data(), t.bytes.size()) == 0)
+                    p.sent_.push_back({t.bytes, first + t.frame});
             p.pending_.clear();
         }
         void* in = jack_port_get_buffer(p.in_, frames);
@@ -78,7 +100,7 @@ class Peer {
         for (jack_nframes_t i = 0; i < n; ++i) {
             jack_midi_event_t e;
             if (jack_midi_event_get(&e, in, i) == 0)
-                p.received_.emplace_back(e.buffer, e.buffer + e.size);
+                p.received_.push_back({Bytes(e.buffer, e.buffer + e.size), first + e.time});
         }
         return 0;
     }
@@ -87,7 +109,7 @@ class Peer {
     jack_port_t* out_ = nullptr;
     jack_port_t* in_ = nullptr;
     mutable std::mutex mutex_;
-    std::vector<Bytes> pending_, received_;
+    std::vector<Timed> pending_, sent_, received_;
 };
 
 } // namespace corvala::testing

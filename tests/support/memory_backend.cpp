@@ -6,8 +6,11 @@
 namespace corvala::live {
 
 struct MemoryBackend::State {
-    mutable std::mutex mutex;
+    mutable std::mutex mutex; // the lists and what was sent
     std::vector<DeviceInfo> inputs, outputs;
+    // Held while a callback runs, which may send to an output (and so take
+    // mutex): a closed input's callback is never called again.
+    mutable std::mutex delivery;
     std::map<std::string, InputCallback> openInputs;
     std::map<std::string, std::vector<Sent>> sent;
 };
@@ -29,7 +32,7 @@ class MemoryInput : public InputConnection {
     MemoryInput(std::shared_ptr<MemoryBackend::State> state, std::string name)
         : state_(std::move(state)), name_(std::move(name)) {}
     ~MemoryInput() override {
-        std::lock_guard lock(state_->mutex);
+        std::lock_guard lock(state_->delivery);
         state_->openInputs.erase(name_);
     }
 
@@ -82,7 +85,7 @@ bool MemoryBackend::inject(const std::string& input, const std::vector<uint8_t>&
 
 bool MemoryBackend::injectAt(const std::string& input, const std::vector<uint8_t>& bytes,
                              int64_t ms) {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(state_->delivery);
     const auto it = state_->openInputs.find(input);
     if (it == state_->openInputs.end()) return false;
     it->second(bytes.data(), bytes.size(), ms);
@@ -96,7 +99,7 @@ std::vector<MemoryBackend::Sent> MemoryBackend::sent(const std::string& output) 
 }
 
 bool MemoryBackend::inputOpen(const std::string& input) const {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(state_->delivery);
     return state_->openInputs.count(input) > 0;
 }
 
@@ -112,8 +115,12 @@ std::vector<DeviceInfo> MemoryBackend::outputs() {
 
 std::unique_ptr<InputConnection> MemoryBackend::openInput(const std::string& name,
                                                           InputCallback callback) {
-    std::lock_guard lock(state_->mutex);
-    if (!listed(state_->inputs, name)) throw Error("MIDI input \"" + name + "\" is not available");
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!listed(state_->inputs, name))
+            throw Error("MIDI input \"" + name + "\" is not available");
+    }
+    std::lock_guard lock(state_->delivery);
     if (!state_->openInputs.emplace(name, std::move(callback)).second)
         throw Error("MIDI input \"" + name + "\" is in use");
     return std::make_unique<MemoryInput>(state_, name);

@@ -1,14 +1,13 @@
 #pragma once
 // The sixteen channel strips and the capo amount as a view of the window's
-// controls: every read asks the control afresh, nothing is cached, so an
-// edit takes effect with the next message. GUI thread only.
+// controls. Every change of a box, a tick or the capo publishes what the live
+// rule needs as one value, so the next message played uses it. GUI thread.
 #include <array>
 
+#include "engine/live/strip_state.h"
 #include "widgets/controls.h"
 
 namespace corvala::live {
-
-constexpr int kStrips = 16;
 
 struct StripControls {
     std::array<shell::CheckBox*, kStrips> stringEnabled{};
@@ -19,7 +18,8 @@ struct StripControls {
 
 class ChannelStrips {
   public:
-    explicit ChannelStrips(const StripControls& c) : c_(c) {}
+    // Publishes the controls' state now and after each of their changes.
+    explicit ChannelStrips(const StripControls& c);
 
     bool Active(int strip) const { return c_.stringEnabled[strip]->value() == 1; }
     // The offset box's text read as a number of semitones.
@@ -30,8 +30,14 @@ class ChannelStrips {
     // The first active strip, or -1 when none is.
     int firstActive() const;
 
+    // What the retuning threads read.
+    const StripStateCell& published() const { return cell_; }
+
   private:
+    void publish();
+
     StripControls c_;
+    StripStateCell cell_;
 };
 
 } // namespace corvala::live

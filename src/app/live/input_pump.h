@@ -1,8 +1,10 @@
 #pragma once
-// The input pump: drains the input port's queue on each MessageReceived,
-// retunes note-ons of active strips, sends them now, hands every message to a
-// running recording and sets one meter. GUI thread only.
-#include <array>
+// The input pump: takes the copies the input port queued (each already sent
+// on by the live rule where it arrived), hands them to a running recording
+// and shows the last one on its meter, repainted at most 30 times a second.
+// GUI thread only.
+#include <QTimer>
+
 #include <cstdint>
 
 #include "app/live/channel_strips.h"
@@ -13,35 +15,29 @@ namespace corvala::live {
 
 class InputPump {
   public:
-    InputPump(MidiInputPort& in, MidiOutputPort& out, ChannelStrips& strips,
-              RecordingState& recording, RecordSink& sink);
+    InputPump(MidiInputPort& in, ChannelStrips& strips, RecordingState& recording,
+              RecordSink& sink);
 
     void drainInput();
+    // True while a meter level waits for the next repaint.
+    bool levelsPending() const { return meterTimer_.isActive(); }
 
-    // Ends every note this pump has sounding: sends each one's release on its
-    // channel at the note that was sent. Called before the input closes.
-    void endSoundingNotes();
-
-    // The last message taken, as the handler leaves it.
+    // The last message taken, as the live rule left it.
     int16_t Message() const { return message_; }
     int16_t Data1() const { return data1_; }
     int16_t Data2() const { return data2_; }
 
   private:
-    static constexpr int16_t kNotSent = INT16_MIN;
-    void writeOutput(int16_t status, int16_t data1, int16_t data2);
-    void send(int16_t status, int16_t data1, int16_t data2);
     void record(int16_t status, int16_t data1, int16_t data2);
+    void showLevel();
 
     MidiInputPort& in_;
-    MidiOutputPort& out_;
     ChannelStrips& strips_;
     RecordingState& rec_;
     RecordSink& sink_;
     int16_t message_ = 0, data1_ = 0, data2_ = 0;
-    // Per channel and received note: the note that was sent for it, so that
-    // its release reaches the same note whatever the strip says by then.
-    std::array<std::array<int16_t, 128>, kStrips> sent_;
+    int meterStrip_ = 0, meterLevel_ = 0;
+    QTimer meterTimer_;
 };
 
 } // namespace corvala::live

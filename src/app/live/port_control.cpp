@@ -21,11 +21,11 @@ PortControl::PortControl(MidiInputPort& in, MidiOutputPort& out, const PortContr
 
 void PortControl::openOutputDevice() {
     out_.setDeviceID(c_.Combo1->listIndex() - 1);
-    out_.setAction(1);
+    out_.open();
 }
 
 void PortControl::closeOutputDevice() {
-    if (out_.State() >= 1) out_.setAction(2);
+    if (out_.State() >= 1) out_.close();
 }
 
 void PortControl::sendMidiOut(int16_t message, int16_t data1, int16_t data2, int32_t timeVal,
@@ -39,30 +39,30 @@ void PortControl::sendMidiOut(int16_t message, int16_t data1, int16_t data2, int
 
 void PortControl::startOutput() {
     openOutputDevice();
-    out_.setAction(4);
+    out_.start();
 }
 
 void PortControl::stopOutput() {
-    out_.setAction(5);
+    out_.stop();
     closeOutputDevice();
 }
 
 void PortControl::openInput() {
     in_.setDeviceID(c_.Combo2->listIndex());
-    in_.setAction(1);
+    in_.open();
 }
 
 void PortControl::closeInput() {
-    if (in_.State() >= 1) in_.setAction(2);
+    if (in_.State() >= 1) in_.close();
 }
 
 void PortControl::startInput() {
     openInput();
-    in_.setAction(4);
+    in_.start();
 }
 
 void PortControl::stopInput() {
-    in_.setAction(5);
+    in_.stop();
     closeInput();
     closeOutputDevice();
 }
@@ -71,14 +71,14 @@ void PortControl::chooseOutput() {
     const int state = out_.State();
     const int id = out_.DeviceID();
     if (state >= 1 || id == -1) {
-        out_.setAction(2);
+        out_.close();
         c_.VSlider1->setEnabled(false);
         c_.VSlider2->setEnabled(false);
         loadSlider(c_.VSlider1, 0);
         loadSlider(c_.VSlider2, 0);
     }
     out_.setDeviceID(c_.Combo1->listIndex() - 1);
-    out_.setAction(1);
+    out_.open();
     if (out_.VolumeSupport() != 0 && out_.VolumeAvailable()) {
         c_.VSlider1->setEnabled(true);
         c_.VSlider2->setEnabled(true);
@@ -90,10 +90,10 @@ void PortControl::chooseOutput() {
 
 void PortControl::chooseInput() {
     hideFilePanel_();
-    if (in_.State() >= 1) in_.setAction(2);
+    if (in_.State() >= 1) in_.close();
     in_.setDeviceID(c_.Combo2->listIndex());
-    in_.setAction(1);
-    in_.setAction(4);
+    in_.open();
+    in_.start();
 }
 
 } // namespace corvala::live

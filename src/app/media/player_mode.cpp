@@ -14,13 +14,13 @@ PlayerMode::PlayerMode(const PlayerControls& c, live::MidiInputPort& in, live::M
 
 void PlayerMode::showPlayer() {
     c_.livePanel->setEnabled(false);
-    in_.setAction(5);
-    in_.setAction(2);
+    in_.stop();
+    in_.close();
     // Hand the device over first, so nothing of the live path keeps sounding.
-    out_.setAction(3);
-    out_.setAction(5);
-    out_.setAction(2);
-    in_.setAction(5);
+    out_.handOver();
+    out_.stop();
+    out_.close();
+    in_.stop();
     ports_.closeInput();
     ports_.closeOutputDevice();
     c_.playerFrame->raise();
@@ -70,12 +70,8 @@ void PlayerMode::playTrack(int16_t track) {
             prevSendTime_ = at;
         } else {
             sendTime_ = at;
-            out_.setTime(sendTime_);
             prevSendTime_ = sendTime_;
-            out_.setMessage(file_.Message());
-            out_.setData1(file_.Data1());
-            out_.setData2(file_.Data2());
-            out_.setAction(6);
+            out_.sendAt(sendTime_, {file_.Message(), file_.Data1(), file_.Data2()});
         }
         // The window and the input pump stay live while a long track is sent.
         QCoreApplication::processEvents();

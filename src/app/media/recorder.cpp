@@ -61,7 +61,7 @@ void Recorder::stop() {
     panel_.refreshLists();
     // Both ports come back, the input as Return reopens it, so the guitar
     // plays on.
-    out_.setAction(1);
+    out_.open();
     ports_.startInput();
 }
 

@@ -13,13 +13,7 @@ void InstrumentChoice::fill() {
 }
 
 void InstrumentChoice::sendProgram(int strip) {
-    const midi::Message pc =
-        midi::Message::programChange(strip, channelProgram_[static_cast<size_t>(strip)]);
-    out_.setMessage(pc.status);
-    out_.setData1(pc.data1);
-    out_.setData2(pc.data2);
-    out_.setTime(0);
-    out_.setAction(7);
+    out_.sendNow(midi::Message::programChange(strip, channelProgram_[static_cast<size_t>(strip)]));
 }
 
 void InstrumentChoice::chooseInstrumentForAll() {

@@ -80,8 +80,7 @@ Form1::Form1(live::DeviceCatalog& catalog, TipPlaces places)
 Form1::~Form1() {
     // The input's handlers use the pump, the output and the wake-up, which
     // are gone before the input's own destructor runs.
-    guarded("closing the input", [this] { MIDIInput1.setAction(2); });
-    MIDIInput1.setClosingHandler({});
+    guarded("closing the input", [this] { MIDIInput1.close(); });
     MIDIInput1.setWakeHandler({});
 }
 
@@ -173,7 +172,8 @@ void Form1::buildHandlers() {
 
     panel_ = std::make_unique<media::FilePanel>(ui_.filePanel, *FXSnd1);
     strips_ = std::make_unique<live::ChannelStrips>(ui_.strips);
-    pump_ = std::make_unique<live::InputPump>(MIDIInput1, MIDIOutput1, *strips_, recording, sink_);
+    pump_ = std::make_unique<live::InputPump>(MIDIInput1, *strips_, recording, sink_);
+    MIDIInput1.route(MIDIOutput1, strips_->published());
 
     ports_ = std::make_unique<live::PortControl>(MIDIInput1, MIDIOutput1, ui_.ports, hide);
     volume_ = std::make_unique<live::OutputVolume>(MIDIOutput1, ui_.ports.VSlider1,
@@ -191,8 +191,6 @@ void Form1::buildHandlers() {
 
     // A newly opened output plays what the instrument labels show.
     ports_->setOutputOpened([this] { instruments_->sendChannelPrograms(); });
-    // Notes started from an input end before that input closes.
-    MIDIInput1.setClosingHandler([this] { pump_->endSoundingNotes(); });
     // The device thread only signals; the pump runs here on the GUI thread.
     MIDIInput1.setWakeHandler([this] { wakeup_.notify(); });
     wakeNotifier_ = std::make_unique<QSocketNotifier>(wakeup_.fd(), QSocketNotifier::Read);
@@ -371,9 +369,9 @@ void Form1::startUp() {
 void Form1::shutDown() {
     // A recording still running is written before the ports close.
     recorder_->writeRunningRecording();
-    guarded("stopping the input", [this] { MIDIInput1.setAction(5); });
-    guarded("closing the input", [this] { MIDIInput1.setAction(2); });
-    guarded("closing the output", [this] { MIDIOutput1.setAction(2); });
+    guarded("stopping the input", [this] { MIDIInput1.stop(); });
+    guarded("closing the input", [this] { MIDIInput1.close(); });
+    guarded("closing the output", [this] { MIDIOutput1.close(); });
 }
 
 void Form1::exitNow() {

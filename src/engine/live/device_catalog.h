@@ -29,12 +29,15 @@ class InputConnection {
     virtual ~InputConnection() = default;
 };
 
-// An open output. Callers serialise send(); it may be called from any thread.
+// An open output. send() may be called from any thread; callers serialise it
+// unless sendsFromAnyThread().
 class OutputConnection {
   public:
     virtual ~OutputConnection() = default;
     // Sends one complete message at once.
     virtual void send(const uint8_t* bytes, size_t length) = 0;
+    // True when concurrent sends need no lock (and take none).
+    virtual bool sendsFromAnyThread() const { return false; }
     // Left/right gain 0..65535 where volumeSupported(); GUI thread.
     virtual bool volumeSupported() const { return false; }
     virtual uint16_t volumeLeft() const { return 0; }

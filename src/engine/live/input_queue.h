@@ -1,6 +1,7 @@
 #pragma once
-// The input port's queue: a lock-free single-producer single-consumer ring.
-// The device thread pushes, the GUI thread reads and pops; neither blocks.
+// The input port's copies for the window: a lock-free single-producer
+// single-consumer ring. The device thread pushes, the GUI thread reads and
+// pops; neither blocks. When full, the window loses copies, never the wire.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -8,9 +9,12 @@
 
 namespace corvala::live {
 
+// A copy for the window: what arrived, and how the live rule handled it.
 struct QueuedMessage {
     uint8_t status = 0, data1 = 0, data2 = 0;
-    int32_t timeStamp = 0;
+    int64_t timeStamp = 0;  // steadyMs() units
+    int16_t shownData1 = 0; // the note as sent (retuned), else data1
+    bool recorded = true;   // false while no strip was active
 };
 
 class InputQueue {

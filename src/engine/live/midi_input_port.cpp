@@ -6,6 +6,7 @@
 #include "core/steady_ms.h"
 #include "engine/live/input_queue.h"
 #include "engine/live/midi_ports.h"
+#include "engine/live/retuner.h"
 
 namespace corvala::live {
 
@@ -15,14 +16,26 @@ struct MidiInputPort::Impl {
             a.store(true, std::memory_order_relaxed);
     }
 
-    // Device thread: filter, stamp and queue one message, wake once per burst.
+    // Device thread: filter, retune and send at once, then queue a copy for
+    // the window and wake it once per burst.
     void receive(const uint8_t* bytes, size_t length, int64_t ms) {
         if (!started.load(std::memory_order_acquire) || length == 0 || length > 3) return;
         const uint8_t status = bytes[0];
         if (shortMessageLength(status) == 0 || !accept[status].load(std::memory_order_relaxed))
             return;
-        queue.push({status, length > 1 ? bytes[1] : uint8_t{0}, length > 2 ? bytes[2] : uint8_t{0},
-                    static_cast<int32_t>(ms)});
+        QueuedMessage copy{
+            status, length > 1 ? bytes[1] : uint8_t{0}, length > 2 ? bytes[2] : uint8_t{0}, ms, 0,
+            true};
+        copy.shownData1 = copy.data1;
+        if (out) {
+            const auto outcome =
+                retuner.handle(strips->read(), midi::Message{status, copy.data1, copy.data2});
+            for (int i = 0; i < outcome.count; ++i)
+                out->sendFromInput(outcome.send[static_cast<size_t>(i)]);
+            copy.shownData1 = outcome.shown.data1;
+            copy.recorded = outcome.recorded;
+        }
+        queue.push(copy);
         if (queue.claimWake() && wake) wake();
     }
 
@@ -55,10 +68,11 @@ struct MidiInputPort::Impl {
 
     void close() {
         if (!connection) return;
-        if (closing) closing();
         started.store(false, std::memory_order_release);
+        // Once the connection is gone no device thread touches the retuner.
         connection.reset();
         queue.clear();
+        if (out) retuner.releaseAll([this](midi::Message m) { out->sendNow(m); });
     }
 
     // GUI thread: one line the first time messages were lost since the open.
@@ -76,7 +90,9 @@ struct MidiInputPort::Impl {
     std::atomic<bool> started{false};
     // Read by the device thread; replaced only while the port is closed.
     std::function<void()> wake;
-    std::function<void()> closing;
+    MidiOutputPort* out = nullptr;
+    const StripStateCell* strips = nullptr;
+    Retuner retuner;
     std::unique_ptr<InputConnection> connection;
     bool overflowLogged = false;
 };
@@ -105,24 +121,46 @@ int MidiInputPort::State() const {
 void MidiInputPort::setAction(int code) {
     switch (code) {
     case 1:
-        impl_->open(deviceId_);
-        return;
+        return open();
     case 2:
-        impl_->close();
-        return;
+        return close();
     case 4:
-        if (!impl_->connection) throw Error("MIDI input: cannot start a port that is not open");
-        impl_->started.store(true, std::memory_order_release);
-        return;
+        return start();
     case 5:
-        impl_->started.store(false, std::memory_order_release);
-        return;
+        return stop();
     case 6:
-        impl_->queue.pop();
-        return;
+        return dropHead();
     default:
         throw Error("MIDI input: unknown command " + std::to_string(code));
     }
+}
+
+void MidiInputPort::open() {
+    impl_->open(deviceId_);
+}
+
+void MidiInputPort::close() {
+    impl_->close();
+}
+
+void MidiInputPort::start() {
+    if (!impl_->connection) throw Error("MIDI input: cannot start a port that is not open");
+    impl_->started.store(true, std::memory_order_release);
+}
+
+void MidiInputPort::stop() {
+    impl_->started.store(false, std::memory_order_release);
+}
+
+void MidiInputPort::dropHead() {
+    impl_->queue.pop();
+}
+
+void MidiInputPort::route(MidiOutputPort& out, const StripStateCell& strips) {
+    if (impl_->connection)
+        throw Error("MIDI input: the route can only change while the port is closed");
+    impl_->out = &out;
+    impl_->strips = &strips;
 }
 
 int MidiInputPort::MessageCount() const {
@@ -143,10 +181,18 @@ int16_t MidiInputPort::Data2() const {
     return impl_->queue.size() ? impl_->queue.front().data2 : 0;
 }
 
-int32_t MidiInputPort::TimeStamp() const {
+int16_t MidiInputPort::SentData1() const {
+    return impl_->queue.size() ? impl_->queue.front().shownData1 : 0;
+}
+
+bool MidiInputPort::Recorded() const {
+    return impl_->queue.size() ? impl_->queue.front().recorded : true;
+}
+
+int64_t MidiInputPort::TimeStamp() const {
     // With nothing queued the reading is "now", so a reference time taken on
     // an empty queue still lies on the messages' clock.
-    return impl_->queue.size() ? impl_->queue.front().timeStamp : static_cast<int32_t>(steadyMs());
+    return impl_->queue.size() ? impl_->queue.front().timeStamp : steadyMs();
 }
 
 bool MidiInputPort::Accept(int status) const {
@@ -169,10 +215,6 @@ void MidiInputPort::setWakeHandler(std::function<void()> wake) {
     if (impl_->connection)
         throw Error("MIDI input: the wake handler can only change while the port is closed");
     impl_->wake = std::move(wake);
-}
-
-void MidiInputPort::setClosingHandler(std::function<void()> closing) {
-    impl_->closing = std::move(closing);
 }
 
 uint64_t MidiInputPort::DroppedCount() const {

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "core/error.h"
@@ -34,6 +36,7 @@ struct MidiOutputPort::Impl {
         if (connection) return;
         const DeviceEntry& e = entry(id);
         connection = e.backend->openOutput(e.info.name);
+        live.store(connection.get());
         started = false;
         origin = TimedSender::Clock::now();
     }
@@ -42,21 +45,34 @@ struct MidiOutputPort::Impl {
         if (!connection) return;
         timer.reset();
         releaseSounding();
+        // No sender of another thread may still hold the connection.
+        live.store(nullptr);
+        while (users.load() > 0)
+            std::this_thread::yield();
         connection.reset();
         started = false;
     }
 
     void releaseSounding() {
-        std::lock_guard lock(sendMutex);
         for (const ShortMessage& m : sounding.releaseAll())
-            connection->send(m.bytes.data(), m.length);
+            send(m);
     }
 
-    // GUI or timer thread: one message on the wire, whole, never interleaved.
+    // Any thread: one message on the wire, whole. A JACK output takes it
+    // without a lock; the others are serialised here.
     void send(const ShortMessage& m) {
-        std::lock_guard lock(sendMutex);
-        connection->send(m.bytes.data(), m.length);
-        sounding.sent(m);
+        // Announce the use before looking, so close() sees it (both seq_cst).
+        users.fetch_add(1);
+        if (OutputConnection* c = live.load()) {
+            if (c->sendsFromAnyThread()) {
+                c->send(m.bytes.data(), m.length);
+            } else {
+                std::lock_guard lock(sendMutex);
+                c->send(m.bytes.data(), m.length);
+            }
+            sounding.sent(m);
+        }
+        users.fetch_sub(1);
     }
 
     void sendAt(double ms, const ShortMessage& m) {
@@ -71,7 +87,9 @@ struct MidiOutputPort::Impl {
     std::vector<DeviceEntry> list;
     bool listTaken = false;
     std::unique_ptr<OutputConnection> connection; // replaced on the GUI thread only
-    std::mutex sendMutex;                         // guards the connection's send and sounding
+    std::atomic<OutputConnection*> live{nullptr}; // what other threads send to
+    std::atomic<int> users{0};                    // senders holding live
+    std::mutex sendMutex;                         // serialises sends of a connection that needs it
     SoundingNotes sounding;
     std::unique_ptr<TimedSender> timer; // created by the first timed send
     bool started = false;
@@ -100,46 +118,74 @@ int MidiOutputPort::State() const {
 }
 
 void MidiOutputPort::setAction(int code) {
-    Impl& p = *impl_;
+    const midi::Message current{message_, data1_, data2_};
     switch (code) {
     case 1:
-        p.open(deviceId_);
-        return;
+        return open();
     case 2:
-        p.close();
-        return;
-    case 3: // the device goes to another player: nothing of ours may keep sounding
-        if (!p.connection) return;
-        if (p.timer) p.timer->clear();
-        p.releaseSounding();
-        return;
+        return close();
+    case 3:
+        return handOver();
     case 4:
-        if (!p.connection) throw Error("MIDI output: cannot start a port that is not open");
-        p.started = true;
-        p.origin = TimedSender::Clock::now();
-        return;
+        return start();
     case 5:
-        if (p.timer) p.timer->clear();
-        p.started = false;
-        return;
+        return stop();
     case 6:
-    case 7: {
-        // Not open: nothing is sent and nothing fails. Values that cannot go
-        // on the wire (data outside 0..127, no short status) are dropped.
-        if (!p.connection) return;
-        const auto message = encodeShortMessage(message_, data1_, data2_);
-        // 255 is a system reset on the wire, but from a MIDI file it marks a
-        // meta event: never pass it to a device.
-        if (!message || message_ == 0xFF) return;
-        if (code == 7)
-            p.send(*message);
-        else
-            p.sendAt(time_, *message);
-        return;
-    }
+        return sendAt(time_, current);
+    case 7:
+        return sendNow(current);
     default:
         throw Error("MIDI output: unknown command " + std::to_string(code));
     }
+}
+
+void MidiOutputPort::open() {
+    impl_->open(deviceId_);
+}
+
+void MidiOutputPort::close() {
+    impl_->close();
+}
+
+void MidiOutputPort::handOver() {
+    // Nothing of ours may keep sounding on a device another player takes.
+    if (!impl_->connection) return;
+    if (impl_->timer) impl_->timer->clear();
+    impl_->releaseSounding();
+}
+
+void MidiOutputPort::start() {
+    if (!impl_->connection) throw Error("MIDI output: cannot start a port that is not open");
+    impl_->started = true;
+    impl_->origin = TimedSender::Clock::now();
+}
+
+void MidiOutputPort::stop() {
+    if (impl_->timer) impl_->timer->clear();
+    impl_->started = false;
+}
+
+namespace {
+// 255 is a system reset on the wire, but from a MIDI file it marks a meta
+// event: never pass it to a device.
+std::optional<ShortMessage> wireMessage(midi::Message m) {
+    if (m.status == 0xFF) return std::nullopt;
+    return encodeShortMessage(m.status, m.data1, m.data2);
+}
+} // namespace
+
+void MidiOutputPort::sendNow(midi::Message m) {
+    if (!impl_->connection) return;
+    if (const auto wire = wireMessage(m)) impl_->send(*wire);
+}
+
+void MidiOutputPort::sendAt(double ms, midi::Message m) {
+    if (!impl_->connection) return;
+    if (const auto wire = wireMessage(m)) impl_->sendAt(ms, *wire);
+}
+
+void MidiOutputPort::sendFromInput(midi::Message m) {
+    if (const auto wire = wireMessage(m)) impl_->send(*wire);
 }
 
 int MidiOutputPort::VolumeSupport() const {

@@ -11,11 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "core/midi.h"
 #include "engine/live/device_catalog.h"
+#include "engine/live/strip_state.h"
 
 namespace corvala::live {
 
-class InputQueue;
+class MidiOutputPort;
 
 class MidiInputPort {
   public:
@@ -32,16 +34,35 @@ class MidiInputPort {
     std::string DeviceName() const;
     // 0 closed, 1 open, 2 open and started.
     int State() const;
-    // 1 open DeviceID, 2 close, 4 start, 5 stop, 6 drop the head message.
+    // 1 open, 2 close, 4 start, 5 stop, 6 dropHead.
     void setAction(int code);
 
+    // Opens DeviceID; nothing when already open.
+    void open();
+    // Ends the notes this input sounded on the output, then closes.
+    void close();
+    void start();
+    void stop();
+    // Drops the oldest copy the window has not taken yet.
+    void dropHead();
+
+    // Where the live rule sends: each message retuned by the strips published
+    // in strips goes to out from the thread it arrived on. Set while closed.
+    void route(MidiOutputPort& out, const StripStateCell& strips);
+
+    // The copies the window takes: received messages, oldest first.
     int MessageCount() const;
     int16_t Message() const;
     int16_t Data1() const;
     int16_t Data2() const;
-    // Whole milliseconds on the steady clock (steadyMs()), stamped in the
-    // device thread; with the queue empty, the clock's reading now.
-    int32_t TimeStamp() const;
+    // As the live rule left the head message: the note that was sent for a
+    // retuned one, else Data1.
+    int16_t SentData1() const;
+    // False for a message that arrived while no strip was active.
+    bool Recorded() const;
+    // Whole milliseconds on the steady clock (steadyMs()), stamped where the
+    // message arrived; with the queue empty, the clock's reading now.
+    int64_t TimeStamp() const;
 
     // Messages whose status has Accept false are not queued; sysex never is.
     // A channel message's status for channel 1 names its whole kind: writing
@@ -57,8 +78,6 @@ class MidiInputPort {
     // Set while the port is closed (throws otherwise). Reading MessageCount
     // starts the drain: a message queued after it wakes again.
     void setWakeHandler(std::function<void()> wake);
-    // Called on the GUI thread just before an open port closes.
-    void setClosingHandler(std::function<void()> closing);
     // Messages lost because the queue was full.
     uint64_t DroppedCount() const;
 
@@ -84,13 +103,29 @@ class MidiOutputPort {
     std::string DeviceName() const;
     // 0 closed, 1 open, 2 open and started.
     int State() const;
-    // 1 open DeviceID, 2 close, 3 hand the device over (ends sounding notes),
-    // 4 start (sets the origin of Time), 5 stop (drops queued messages),
-    // 6 queue the current message for Time, 7 send the current message now.
-    // 6 and 7 on a closed port do nothing. A message that cannot go on the
-    // wire (status not 128..255, sysex, 255, a data value it uses outside
-    // 0..127) is dropped. Closing releases the notes still sounding.
+    // 1 open, 2 close, 3 handOver, 4 start, 5 stop, 6 sendAt(Time, the
+    // current message), 7 sendNow(the current message).
     void setAction(int code);
+
+    // Opens DeviceID; nothing when already open.
+    void open();
+    // Releases the notes still sounding, then closes.
+    void close();
+    // The device goes to another player: drops timed messages and ends the
+    // notes still sounding.
+    void handOver();
+    // Sets the origin of sendAt's times.
+    void start();
+    // Drops the timed messages still waiting.
+    void stop();
+    // On a closed port these do nothing. A message that cannot go on the wire
+    // (status not 128..255, sysex, 255, a data value it uses outside 0..127)
+    // is dropped. sendAt's ms count from the open or the last start.
+    void sendNow(midi::Message m);
+    void sendAt(double ms, midi::Message m);
+    // Any thread, never blocks on the GUI thread's work for a JACK output:
+    // what the live rule sends.
+    void sendFromInput(midi::Message m);
 
     void setMessage(int16_t status) { message_ = status; }
     void setData1(int16_t value) { data1_ = value; }

@@ -1,33 +1,42 @@
 #include "engine/live/sounding_notes.h"
 
+#include "core/midi.h"
+
 namespace corvala::live {
 
 void SoundingNotes::sent(const ShortMessage& m) {
-    const int kind = m.bytes[0] & 0xF0;
-    auto& channel = notes_[m.bytes[0] & 0x0F];
-    if (kind == 0x90 && m.bytes[2] > 0)
-        channel.set(m.bytes[1]);
-    else if (kind == 0x90 || kind == 0x80)
-        channel.reset(m.bytes[1]);
-    else if (kind == 0xB0 && (m.bytes[1] == 120 || m.bytes[1] == 123)) // all sound / notes off
-        channel.reset();
+    const int kind = midi::kindOf(m.bytes[0]);
+    auto& channel = notes_[midi::channelOf(m.bytes[0])];
+    auto& word = channel[m.bytes[1] >> 6];
+    const uint64_t bit = uint64_t{1} << (m.bytes[1] & 63);
+    if (kind == midi::kNoteOn && m.bytes[2] > 0)
+        word.fetch_or(bit, std::memory_order_relaxed);
+    else if (kind == midi::kNoteOn || kind == midi::kNoteOff)
+        word.fetch_and(~bit, std::memory_order_relaxed);
+    else if (kind == midi::kControlChange &&
+             (m.bytes[1] == midi::kAllSoundOff || m.bytes[1] == midi::kAllNotesOff))
+        for (auto& w : channel) // all sound / all notes off
+            w.store(0, std::memory_order_relaxed);
 }
 
 std::vector<ShortMessage> SoundingNotes::releaseAll() {
     std::vector<ShortMessage> releases;
     for (int ch = 0; ch < 16; ++ch)
-        for (int note = 0; note < 128; ++note)
-            if (notes_[ch].test(note))
-                releases.push_back(
-                    {{static_cast<uint8_t>(0x80 | ch), static_cast<uint8_t>(note), 0}, 3});
-    for (auto& channel : notes_)
-        channel.reset();
+        for (int half = 0; half < 2; ++half) {
+            const uint64_t bits = notes_[ch][half].exchange(0, std::memory_order_relaxed);
+            for (int i = 0; i < 64; ++i)
+                if (bits >> i & 1)
+                    releases.push_back({{static_cast<uint8_t>(midi::kNoteOff | ch),
+                                         static_cast<uint8_t>(half * 64 + i), 0},
+                                        3});
+        }
     return releases;
 }
 
 bool SoundingNotes::empty() const {
     for (const auto& channel : notes_)
-        if (channel.any()) return false;
+        for (const auto& w : channel)
+            if (w.load(std::memory_order_relaxed)) return false;
     return true;
 }
 

@@ -1,38 +1,103 @@
 #include "engine/live/jack/jack_session.h"
 
 #include <jack/jack.h>
+#include <jack/midiport.h>
 
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "core/error.h"
+#include "core/guard.h"
+#include "core/steady_ms.h"
 #include "engine/live/jack/jack_quiet.h"
 #include "engine/live/own_ports.h"
 
 namespace corvala::live {
+
+namespace {
+
+// Set while this thread runs the process callback.
+thread_local JackSession* tlsProcessing = nullptr;
+
+// Microseconds on the clock of steadyMs().
+int64_t steadyUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 steadyInstant(0))
+        .count();
+}
+
+class JackInput : public InputConnection {
+  public:
+    JackInput(InputCallback callback, std::function<void()> close)
+        : callback_(std::move(callback)), close_(std::move(close)) {}
+    ~JackInput() override { close_(); }
+    const InputCallback& callback() const { return callback_; }
+
+  private:
+    InputCallback callback_;
+    std::function<void()> close_;
+};
+
+class JackOutput : public OutputConnection {
+  public:
+    JackOutput(JackSession& session, std::function<void()> close)
+        : session_(session), close_(std::move(close)) {}
+    ~JackOutput() override {
+        // The releases sent at close reach the port before it disconnects.
+        session_.flush();
+        close_();
+    }
+    void send(const uint8_t* bytes, size_t length) override { session_.send(bytes, length); }
+    bool sendsFromAnyThread() const override { return true; }
+
+  private:
+    JackSession& session_;
+    std::function<void()> close_;
+};
+
+} // namespace
 
 JackSession::JackSession() {
     forbidJackServerStart();
 }
 
 JackSession::~JackSession() {
-    if (client_) jack_client_close(client_);
+    closeClient();
+}
+
+void JackSession::closeClient() {
+    if (!client_) return;
+    // An activated client whose server shut down is let go unclosed: closing
+    // it crashes JACK's library. Its memory is lost once per server restart.
+    if (!gone_.load()) {
+        QuietJack quiet;
+        jack_client_close(client_);
+    }
+    client_ = nullptr;
+    in_ = out_ = nullptr;
 }
 
 jack_client_t* JackSession::client() {
-    if (client_ && gone_.load()) {
-        // A client whose server shut down still holds its resources.
-        QuietJack quiet;
-        jack_client_close(client_);
-        client_ = nullptr;
-    }
+    if (client_ && gone_.load()) closeClient();
     if (!client_) {
         QuietJack quiet;
         gone_.store(false);
-        client_ = jack_client_open("Corvala devices", JackNoStartServer, nullptr);
-        if (client_) jack_on_shutdown(client_, &JackSession::serverGone, this);
+        client_ = jack_client_open(ownClientPrefix, JackNoStartServer, nullptr);
+        if (!client_) return nullptr;
+        jack_on_shutdown(client_, &JackSession::serverGone, this);
+        in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(client_, &JackSession::process, this);
+        clockOffsetUs_ = steadyUs() - static_cast<int64_t>(jack_get_time());
+        if (!in_ || !out_ || jack_activate(client_) != 0) closeClient();
     }
     return client_;
 }
 
 void JackSession::serverGone(void* self) {
     static_cast<JackSession*>(self)->gone_.store(true);
+    logLine("JACK: the server went away; choose the devices again once it is back");
 }
 
 std::vector<DeviceInfo> JackSession::midiPorts(bool sources) {
@@ -49,6 +114,121 @@ std::vector<DeviceInfo> JackSession::midiPorts(bool sources) {
     }
     jack_free(names);
     return found;
+}
+
+bool JackSession::connect(const std::string& from, const std::string& to) {
+    const int result = jack_connect(client_, from.c_str(), to.c_str());
+    return result == 0 || result == EEXIST;
+}
+
+void JackSession::disconnect(const std::string& from, const std::string& to) {
+    if (client_ && !gone_.load()) jack_disconnect(client_, from.c_str(), to.c_str());
+}
+
+std::unique_ptr<InputConnection> JackSession::openInput(const std::string& source,
+                                                        InputCallback callback) {
+    const std::string what = "MIDI input \"" + (source.empty() ? "Corvala in" : source) + "\"";
+    if (!client()) throw Error(what + " is not available");
+    const std::string own = jack_port_name(in_);
+    if (!source.empty() && !connect(source, own)) throw Error(what + " is not available");
+    auto input = std::make_unique<JackInput>(std::move(callback), [this, source, own] {
+        setSink(nullptr);
+        if (!source.empty()) disconnect(source, own);
+    });
+    setSink(&input->callback());
+    return input;
+}
+
+std::unique_ptr<OutputConnection> JackSession::openOutput(const std::string& destination) {
+    const std::string what =
+        "MIDI output \"" + (destination.empty() ? "Corvala out" : destination) + "\"";
+    if (!client()) throw Error(what + " is not available");
+    const std::string own = jack_port_name(out_);
+    if (!destination.empty() && !connect(own, destination)) throw Error(what + " is not available");
+    return std::make_unique<JackOutput>(*this, [this, destination, own] {
+        if (!destination.empty()) disconnect(own, destination);
+    });
+}
+
+void JackSession::setSink(const InputCallback* sink) {
+    sink_.store(sink);
+    if (sink) return;
+    // The process thread marks itself before it looks (both seq_cst), so once
+    // it is seen outside, it holds no old callback.
+    while (inCallback_.load() && !gone_.load())
+        std::this_thread::yield();
+}
+
+void JackSession::send(const uint8_t* bytes, size_t length) {
+    if (tlsProcessing == this) {
+        write(cycleOffset_, bytes, length);
+        return;
+    }
+    if (!mailbox_.push(bytes, length)) lost_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void JackSession::flush() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    const uint64_t start = cycles_.load();
+    while (client_ && !gone_.load() && cycles_.load() < start + 2 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void JackSession::write(uint32_t offset, const uint8_t* bytes, size_t length) {
+    if (!blocked_ && jack_midi_event_write(cycleOut_, offset, bytes, length) == 0) return;
+    // The buffer is full: this and everything after it waits, in order.
+    blocked_ = true;
+    if (backlogSize_ == kBacklog) {
+        lost_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    MidiMailbox::Item& item = backlog_[(backlogHead_ + backlogSize_++) % kBacklog];
+    item.length = static_cast<uint8_t>(length);
+    for (size_t i = 0; i < length && i < 3; ++i)
+        item.bytes[i] = bytes[i];
+}
+
+int JackSession::process(uint32_t frames, void* self) {
+    auto& s = *static_cast<JackSession*>(self);
+    s.cycleOut_ = jack_port_get_buffer(s.out_, frames);
+    jack_midi_clear_buffer(s.cycleOut_);
+    s.blocked_ = false;
+    s.cycleOffset_ = 0;
+    // What waited from earlier cycles goes first, in order.
+    while (s.backlogSize_ > 0) {
+        const MidiMailbox::Item& item = s.backlog_[s.backlogHead_];
+        if (jack_midi_event_write(s.cycleOut_, 0, item.bytes.data(), item.length) != 0) {
+            s.blocked_ = true;
+            break;
+        }
+        s.backlogHead_ = (s.backlogHead_ + 1) % kBacklog;
+        --s.backlogSize_;
+    }
+    MidiMailbox::Item item;
+    while (!s.blocked_ && s.mailbox_.pop(item))
+        s.write(0, item.bytes.data(), item.length);
+
+    s.inCallback_.store(true);
+    if (const InputCallback* sink = s.sink_.load()) {
+        tlsProcessing = &s;
+        void* in = jack_port_get_buffer(s.in_, frames);
+        const jack_nframes_t first = jack_last_frame_time(s.client_);
+        const uint32_t count = jack_midi_get_event_count(in);
+        for (uint32_t i = 0; i < count; ++i) {
+            jack_midi_event_t e;
+            if (jack_midi_event_get(&e, in, i) != 0) continue;
+            s.cycleOffset_ = e.time;
+            const int64_t us =
+                static_cast<int64_t>(jack_frames_to_time(s.client_, first + e.time)) +
+                s.clockOffsetUs_;
+            (*sink)(e.buffer, e.size, us / 1000);
+        }
+        tlsProcessing = nullptr;
+    }
+    s.inCallback_.store(false, std::memory_order_release);
+    s.cycles_.fetch_add(1, std::memory_order_release);
+    return 0;
 }
 
 } // namespace corvala::live

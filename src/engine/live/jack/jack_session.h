@@ -1,15 +1,22 @@
 #pragma once
-// One JACK client that a catalogue keeps for listing the server's MIDI ports
-// and for telling whether the server is there. Opening and closing a client
-// costs the server several periods (and libjack locks its shared segment into
-// memory anew each time no client of the process is left), so the client is
-// opened at the first need and kept until the server shuts it down.
+// The program's one JACK client, "Corvala": it lists the server's MIDI ports,
+// tells whether the server is there, and owns the program's MIDI input and
+// output ports. Its process callback reads each input event at its frame,
+// hands it to the open input's callback (which retunes and sends) and writes
+// what is sent at that same frame of the same cycle. The client is opened at
+// the first need and kept until the server shuts it down.
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/live/device_catalog.h"
+#include "engine/live/jack/midi_mailbox.h"
 
 typedef struct _jack_client jack_client_t;
+typedef struct _jack_port jack_port_t;
 
 namespace corvala::live {
 
@@ -29,13 +36,56 @@ class JackSession {
     // are Hardware, others Software. Empty without a server. GUI thread.
     std::vector<DeviceInfo> midiPorts(bool sources);
 
+    // GUI thread. The program's input port, connected from source unless it
+    // is empty (then it waits for others to connect); throws corvala::Error
+    // when that fails. One input at a time.
+    std::unique_ptr<InputConnection> openInput(const std::string& source, InputCallback callback);
+    // GUI thread. The program's output port, connected to destination unless
+    // it is empty.
+    std::unique_ptr<OutputConnection> openOutput(const std::string& destination);
+
+    // Any thread. Inside the process callback the message is written at the
+    // frame of the input event being handled; elsewhere it waits for the
+    // start of the next cycle.
+    void send(const uint8_t* bytes, size_t length);
+    // GUI thread: waits (briefly, never while the server is gone) until what
+    // was sent reached a cycle.
+    void flush();
+
   private:
     jack_client_t* client();
+    void closeClient();
+    bool connect(const std::string& from, const std::string& to);
+    void disconnect(const std::string& from, const std::string& to);
+    // GUI thread: the callback that receives input events, or none; once
+    // it returns with none the old callback is not called again.
+    void setSink(const InputCallback* sink);
+    // JACK's process thread.
+    static int process(uint32_t frames, void* self);
+    void write(uint32_t offset, const uint8_t* bytes, size_t length);
     // JACK's notification thread: the server has gone away.
     static void serverGone(void* self);
 
     jack_client_t* client_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    jack_port_t* out_ = nullptr;
     std::atomic<bool> gone_{false};
+    std::atomic<const InputCallback*> sink_{nullptr};
+    std::atomic<bool> inCallback_{false};
+    std::atomic<uint64_t> cycles_{0};
+    // steadyMs()'s clock minus JACK's, in microseconds.
+    int64_t clockOffsetUs_ = 0;
+    MidiMailbox mailbox_;
+
+    // Process thread only: the cycle being written, and what did not fit into
+    // an earlier cycle's buffer, kept in order for the next.
+    void* cycleOut_ = nullptr;
+    uint32_t cycleOffset_ = 0;
+    bool blocked_ = false;
+    static constexpr size_t kBacklog = 1024;
+    std::array<MidiMailbox::Item, kBacklog> backlog_{};
+    size_t backlogHead_ = 0, backlogSize_ = 0;
+    std::atomic<uint64_t> lost_{0};
 };
 
 } // namespace corvala::live

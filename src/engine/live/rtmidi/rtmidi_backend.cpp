@@ -77,11 +77,13 @@ std::vector<DeviceInfo> RtMidiBackend::outputs() {
 
 std::unique_ptr<InputConnection> RtMidiBackend::openInput(const std::string& name,
                                                           InputCallback callback) {
+    if (jack_) return jack_->openInput(name, std::move(callback));
     if (!present()) throw Error("MIDI input \"" + name + "\" is not available");
     return openRtMidiInput(api_, ownClientPrefix, name, "in", std::move(callback));
 }
 
 std::unique_ptr<OutputConnection> RtMidiBackend::openOutput(const std::string& name) {
+    if (jack_) return jack_->openOutput(name);
     if (!present()) throw Error("MIDI output \"" + name + "\" is not available");
     return openRtMidiOutput(api_, ownClientPrefix, name, "out");
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The MIDI devices that RtMidi finds over one API: JACK ports as
-// "client:port", ALSA sequencer ports as "client:port". An API whose server is
-// absent lists nothing and says nothing.
+// The MIDI devices of one API: JACK ports as "client:port", reached through
+// the ports of the program's one JACK client; ALSA sequencer ports as
+// "client:port", opened through RtMidi. An API whose server is absent lists
+// nothing and says nothing.
 #include <memory>
 
 #include "engine/live/device_catalog.h"
