@@ -302,30 +302,37 @@ void printJackHeader(jack_nframes_t period, jack_nframes_t rate) {
                 period, 1e6 * period / rate, rate, loadAverage().c_str());
     std::printf(
         "| window | path | on sent | on recv | releases recv | p50 µs | p99 µs | max µs | "
-        "p50 periods | p99 periods | max periods | arrived in period +0/+1/+2/+3… | xruns | "
-        "lost (near xrun) | target |\n");
-    std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---|\n");
+        "p50 periods | p99 periods | max periods | arrived in period +0/+1/+2/+3… | "
+        "added frames p50 / p99 / max | offsets kept | xruns | lost (near xrun) | target |\n");
+    std::printf(
+        "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---|\n");
 }
 
-// The program's share: its percentile minus the direct path's, in periods.
-// Notes lost within 50 ms of an xrun are JACK's; any other loss fails.
-std::string verdict(const JackRun& run, const PathResult& program, const PathResult& direct,
-                    jack_nframes_t period) {
-    auto added = [&](double p) {
-        return static_cast<double>(percentile(program.latency, p) - percentile(direct.latency, p)) /
-               period;
-    };
+// The program's share: its percentile minus the direct path's, in frames.
+int64_t addedFrames(const PathResult& program, const PathResult& direct, double p) {
+    if (p >= 100)
+        return (program.latency.empty() ? 0 : program.latency.back()) -
+               (direct.latency.empty() ? 0 : direct.latency.back());
+    return percentile(program.latency, p) - percentile(direct.latency, p);
+}
+
+// The share of received strikes that left at the frame they were sent at.
+double offsetsKept(const PathResult& r) {
+    if (r.latency.empty()) return 0;
+    const auto kept = std::count(r.latency.begin(), r.latency.end(), int64_t{0});
+    return 100.0 * static_cast<double>(kept) / static_cast<double>(r.latency.size());
+}
+
+// Where the direct path loses nothing, the program adds 0 / 0 / 0 frames and
+// keeps every offset. Notes lost within 50 ms of an xrun are JACK's; any
+// other loss fails.
+std::string verdict(const PathResult& program, const PathResult& direct) {
     const bool complete = program.lost == program.lostNearXrun;
-    if (std::strcmp(run.window, "idle") == 0) {
-        const bool met = complete && added(50) <= 0.5 && added(99) <= 1.0;
-        return std::string("adds p50 ") + fixed(added(50), 2) + " ≤ 0.5, p99 " +
-               fixed(added(99), 2) + " ≤ 1: " + (met ? "met" : "MISSED");
-    }
-    if (period <= 64) {
-        const bool met = complete && added(99) <= 2.0;
-        return std::string("adds p99 ") + fixed(added(99), 2) + " ≤ 2: " + (met ? "met" : "MISSED");
-    }
-    return "adds p99 " + fixed(added(99), 2) + " (no target)";
+    if (direct.lost > 0) return complete ? "direct path lost notes: no target" : "MISSED (lost)";
+    const bool met = complete && program.lost == 0 && addedFrames(program, direct, 50) == 0 &&
+                     addedFrames(program, direct, 99) == 0 &&
+                     addedFrames(program, direct, 100) == 0 && offsetsKept(program) == 100.0;
+    return std::string("0 / 0 / 0 and 100 %: ") + (met ? "met" : "MISSED");
 }
 
 std::string medianAndMax(std::vector<double> ms) {
@@ -354,16 +361,21 @@ void printJackRun(const JackRun& run, jack_nframes_t period, jack_nframes_t rate
         const PathResult& r = p == 0 ? program : direct;
         const int64_t p50 = percentile(r.latency, 50), p99 = percentile(r.latency, 99);
         const int64_t max = r.latency.empty() ? 0 : r.latency.back();
-        const std::string target =
-            p == 0 ? verdict(run, program, direct, period) : std::string("floor");
+        const std::string target = p == 0 ? verdict(program, direct) : std::string("floor");
+        const std::string added =
+            p == 0 ? std::to_string(addedFrames(program, direct, 50)) + " / " +
+                         std::to_string(addedFrames(program, direct, 99)) + " / " +
+                         std::to_string(addedFrames(program, direct, 100))
+                   : std::string("-");
         const auto& later = r.periodsLater;
-        std::printf("| %s | %s | %d | %d | %d | %s | %s | %s | %s | %s | %s | %d/%d/%d/%d | %zu | "
-                    "%d (%d) | %s |\n",
+        std::printf("| %s | %s | %d | %d | %d | %s | %s | %s | %s | %s | %s | %d/%d/%d/%d | %s | "
+                    "%s %% | %zu | %d (%d) | %s |\n",
                     run.window, p == 0 ? "through the program" : "direct", r.strikesSent,
                     r.strikesReceived, r.releasesReceived, us(p50).c_str(), us(p99).c_str(),
                     us(max).c_str(), periods(p50).c_str(), periods(p99).c_str(),
-                    periods(max).c_str(), later[0], later[1], later[2], later[3], run.xruns.size(),
-                    r.lost, r.lostNearXrun, target.c_str());
+                    periods(max).c_str(), later[0], later[1], later[2], later[3], added.c_str(),
+                    fixed(offsetsKept(r), 1).c_str(), run.xruns.size(), r.lost, r.lostNearXrun,
+                    target.c_str());
     }
 }
 
@@ -435,8 +447,8 @@ int benchJack(TimedApplication& app, int notes) {
         printJackHeader(receiver.period(), receiver.sampleRate());
         for (const JackRun& run : runs)
             printJackRun(run, receiver.period(), receiver.sampleRate());
-        std::printf("\nA negative latency is a note the program passed on in the period it was "
-                    "sent in: its output port writes at the period's first frame.\n");
+        std::printf("\nAn offset kept is a strike received at the very frame it was sent at; "
+                    "added frames are the program's percentile minus the direct path's.\n");
         printWindowThread(runs);
         std::printf("\nWhile busy, %d presets were chosen; the choice took %s ms (median / "
                     "max).\n",
