@@ -130,7 +130,7 @@ TEST_F(JackDevices, MessagesFromAJackClientArriveWithTimeStamps) {
     EXPECT_EQ(in.Data2(), 90);
     EXPECT_GE(in.TimeStamp(), before);
     EXPECT_LE(in.TimeStamp(), after);
-    EXPECT_GE(wakes.load(), 1);
+    EXPECT_EQ(wakes.load(), 0); // JACK's realtime thread makes no system call to wake anyone
 }
 
 TEST_F(JackDevices, SentMessagesReachAJackClient) {
