@@ -1,7 +1,8 @@
 // Latency of the live path and throughput of the input pump.
 //
 // live_latency jack [notes]: over the running JACK server, a sender client
-// plays note-ons with their releases at about 200 per second; one copy goes
+// plays note-ons with their releases at about 200 per second (and once at
+// 1,000 per second); one copy goes
 // through the program (a main window with the standard devices, input set to
 // the sender, output to the receiver) and one straight to a second port of
 // the receiver client. Latency is taken on JACK's frame clock (received minus
@@ -48,7 +49,7 @@ using namespace corvala;
 using namespace corvala::bench;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kNotesPerSecond = 200;
+constexpr int kNotesPerSecond = 200, kFastNotesPerSecond = 1000;
 constexpr const char* kSenderName = "latency_sender";
 constexpr const char* kReceiverName = "latency_receiver";
 
@@ -176,12 +177,12 @@ class JackReceiver {
     std::atomic<size_t> xrunCount_{0};
 };
 
-// Note i: a note-on on string i % 6 at about i / 200 s (jittered so that the
+// Note i: a note-on on string i % 6 at about i / perSecond s (jittered so the
 // notes fall on every offset within a period) and its release, a note-on of
 // velocity 0, 100 frames later. Channel and velocity identify a note-on for
 // 762 notes, whatever the window does to its note number.
-std::vector<PlannedMessage> notePlan(int notes, jack_nframes_t rate) {
-    const jack_nframes_t spacing = rate / kNotesPerSecond;
+std::vector<PlannedMessage> notePlan(int notes, jack_nframes_t rate, int perSecond) {
+    const jack_nframes_t spacing = rate / static_cast<jack_nframes_t>(perSecond);
     const jack_nframes_t release = spacing * 5 / 12;
     std::vector<PlannedMessage> plan;
     uint32_t random = 12345;
@@ -274,12 +275,12 @@ int64_t percentile(const std::vector<int64_t>& sorted, double p) {
 }
 
 JackRun playThrough(const char* window, JackSender& sender, JackReceiver& receiver, int notes,
-                    TimedApplication& app) {
-    JackRun run{window, notePlan(notes, receiver.sampleRate()), {}, {}, {}, {}, {}};
+                    TimedApplication& app, int perSecond = kNotesPerSecond) {
+    JackRun run{window, notePlan(notes, receiver.sampleRate(), perSecond), {}, {}, {}, {}, {}};
     app.startTiming();
     const size_t arrivalsFrom = receiver.arrivalCount(), xrunsFrom = receiver.xrunCount();
     sender.start(run.plan);
-    const int seconds = notes / kNotesPerSecond;
+    const int seconds = notes / perSecond;
     runUntil([&] { return sender.done(); }, 1000 * (seconds + 10));
     if (!sender.done()) throw Error("the sender did not finish its plan");
     runFor(500); // the last notes on their way
@@ -324,15 +325,16 @@ double offsetsKept(const PathResult& r) {
 }
 
 // Where the direct path loses nothing, the program adds 0 / 0 / 0 frames and
-// keeps every offset. Notes lost within 50 ms of an xrun are JACK's; any
-// other loss fails.
+// keeps every offset the direct path keeps (an xrun delays both alike). Notes lost within 50 ms of
+// an xrun are JACK's; any other loss fails.
 std::string verdict(const PathResult& program, const PathResult& direct) {
     const bool complete = program.lost == program.lostNearXrun;
     if (direct.lost > 0) return complete ? "direct path lost notes: no target" : "MISSED (lost)";
     const bool met = complete && program.lost == 0 && addedFrames(program, direct, 50) == 0 &&
                      addedFrames(program, direct, 99) == 0 &&
-                     addedFrames(program, direct, 100) == 0 && offsetsKept(program) == 100.0;
-    return std::string("0 / 0 / 0 and 100 %: ") + (met ? "met" : "MISSED");
+                     addedFrames(program, direct, 100) == 0 &&
+                     offsetsKept(program) >= offsetsKept(direct);
+    return std::string("0 / 0 / 0, offsets kept as direct: ") + (met ? "met" : "MISSED");
 }
 
 std::string medianAndMax(std::vector<double> ms) {
@@ -429,6 +431,8 @@ int benchJack(TimedApplication& app, int notes) {
 
         std::vector<JackRun> runs;
         runs.push_back(playThrough("idle", sender, receiver, notes, app));
+        runs.push_back(
+            playThrough("idle, 1,000 notes/s", sender, receiver, notes, app, kFastNotesPerSecond));
 
         shell::DropDownList* presets = dropDownList(form, "Combo3");
         QTimer busy;
