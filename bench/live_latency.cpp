@@ -1,7 +1,8 @@
 // Latency of the live path and throughput of the input pump.
 //
 // live_latency jack [notes]: over the running JACK server, a sender client
-// plays note-ons with their releases at about 200 per second; one copy goes
+// plays note-ons with their releases at about 200 per second (and once at
+// 1,000 per second); one copy goes
 // through the program (a main window with the standard devices, input set to
 // the sender, output to the receiver) and one straight to a second port of
 // the receiver client. Latency is taken on JACK's frame clock (received minus
@@ -48,7 +49,7 @@ using namespace corvala;
 using namespace corvala::bench;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kNotesPerSecond = 200;
+constexpr int kNotesPerSecond = 200, kFastNotesPerSecond = 1000;
 constexpr const char* kSenderName = "latency_sender";
 constexpr const char* kReceiverName = "latency_receiver";
 
@@ -176,12 +177,12 @@ class JackReceiver {
     std::atomic<size_t> xrunCount_{0};
 };
 
-// Note i: a note-on on string i % 6 at about i / 200 s (jittered so that the
+// Note i: a note-on on string i % 6 at about i / perSecond s (jittered so the
 // notes fall on every offset within a period) and its release, a note-on of
 // velocity 0, 100 frames later. Channel and velocity identify a note-on for
 // 762 notes, whatever the window does to its note number.
-std::vector<PlannedMessage> notePlan(int notes, jack_nframes_t rate) {
-    const jack_nframes_t spacing = rate / kNotesPerSecond;
+std::vector<PlannedMessage> notePlan(int notes, jack_nframes_t rate, int perSecond) {
+    const jack_nframes_t spacing = rate / static_cast<jack_nframes_t>(perSecond);
     const jack_nframes_t release = spacing * 5 / 12;
     std::vector<PlannedMessage> plan;
     uint32_t random = 12345;
@@ -274,12 +275,12 @@ int64_t percentile(const std::vector<int64_t>& sorted, double p) {
 }
 
 JackRun playThrough(const char* window, JackSender& sender, JackReceiver& receiver, int notes,
-                    TimedApplication& app) {
-    JackRun run{window, notePlan(notes, receiver.sampleRate()), {}, {}, {}, {}, {}};
+                    TimedApplication& app, int perSecond = kNotesPerSecond) {
+    JackRun run{window, notePlan(notes, receiver.sampleRate(), perSecond), {}, {}, {}, {}, {}};
     app.startTiming();
     const size_t arrivalsFrom = receiver.arrivalCount(), xrunsFrom = receiver.xrunCount();
     sender.start(run.plan);
-    const int seconds = notes / kNotesPerSecond;
+    const int seconds = notes / perSecond;
     runUntil([&] { return sender.done(); }, 1000 * (seconds + 10));
     if (!sender.done()) throw Error("the sender did not finish its plan");
     runFor(500); // the last notes on their way
@@ -302,30 +303,38 @@ void printJackHeader(jack_nframes_t period, jack_nframes_t rate) {
                 period, 1e6 * period / rate, rate, loadAverage().c_str());
     std::printf(
         "| window | path | on sent | on recv | releases recv | p50 µs | p99 µs | max µs | "
-        "p50 periods | p99 periods | max periods | arrived in period +0/+1/+2/+3… | xruns | "
-        "lost (near xrun) | target |\n");
-    std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---|\n");
+        "p50 periods | p99 periods | max periods | arrived in period +0/+1/+2/+3… | "
+        "added frames p50 / p99 / max | offsets kept | xruns | lost (near xrun) | target |\n");
+    std::printf(
+        "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---|\n");
 }
 
-// The program's share: its percentile minus the direct path's, in periods.
-// Notes lost within 50 ms of an xrun are JACK's; any other loss fails.
-std::string verdict(const JackRun& run, const PathResult& program, const PathResult& direct,
-                    jack_nframes_t period) {
-    auto added = [&](double p) {
-        return static_cast<double>(percentile(program.latency, p) - percentile(direct.latency, p)) /
-               period;
-    };
+// The program's share: its percentile minus the direct path's, in frames.
+int64_t addedFrames(const PathResult& program, const PathResult& direct, double p) {
+    if (p >= 100)
+        return (program.latency.empty() ? 0 : program.latency.back()) -
+               (direct.latency.empty() ? 0 : direct.latency.back());
+    return percentile(program.latency, p) - percentile(direct.latency, p);
+}
+
+// The share of received strikes that left at the frame they were sent at.
+double offsetsKept(const PathResult& r) {
+    if (r.latency.empty()) return 0;
+    const auto kept = std::count(r.latency.begin(), r.latency.end(), int64_t{0});
+    return 100.0 * static_cast<double>(kept) / static_cast<double>(r.latency.size());
+}
+
+// Where the direct path loses nothing, the program adds 0 / 0 / 0 frames and
+// keeps every offset the direct path keeps (an xrun delays both alike). Notes lost within 50 ms of
+// an xrun are JACK's; any other loss fails.
+std::string verdict(const PathResult& program, const PathResult& direct) {
     const bool complete = program.lost == program.lostNearXrun;
-    if (std::strcmp(run.window, "idle") == 0) {
-        const bool met = complete && added(50) <= 0.5 && added(99) <= 1.0;
-        return std::string("adds p50 ") + fixed(added(50), 2) + " ≤ 0.5, p99 " +
-               fixed(added(99), 2) + " ≤ 1: " + (met ? "met" : "MISSED");
-    }
-    if (period <= 64) {
-        const bool met = complete && added(99) <= 2.0;
-        return std::string("adds p99 ") + fixed(added(99), 2) + " ≤ 2: " + (met ? "met" : "MISSED");
-    }
-    return "adds p99 " + fixed(added(99), 2) + " (no target)";
+    if (direct.lost > 0) return complete ? "direct path lost notes: no target" : "MISSED (lost)";
+    const bool met = complete && program.lost == 0 && addedFrames(program, direct, 50) == 0 &&
+                     addedFrames(program, direct, 99) == 0 &&
+                     addedFrames(program, direct, 100) == 0 &&
+                     offsetsKept(program) >= offsetsKept(direct);
+    return std::string("0 / 0 / 0, offsets kept as direct: ") + (met ? "met" : "MISSED");
 }
 
 std::string medianAndMax(std::vector<double> ms) {
@@ -354,16 +363,21 @@ void printJackRun(const JackRun& run, jack_nframes_t period, jack_nframes_t rate
         const PathResult& r = p == 0 ? program : direct;
         const int64_t p50 = percentile(r.latency, 50), p99 = percentile(r.latency, 99);
         const int64_t max = r.latency.empty() ? 0 : r.latency.back();
-        const std::string target =
-            p == 0 ? verdict(run, program, direct, period) : std::string("floor");
+        const std::string target = p == 0 ? verdict(program, direct) : std::string("floor");
+        const std::string added =
+            p == 0 ? std::to_string(addedFrames(program, direct, 50)) + " / " +
+                         std::to_string(addedFrames(program, direct, 99)) + " / " +
+                         std::to_string(addedFrames(program, direct, 100))
+                   : std::string("-");
         const auto& later = r.periodsLater;
-        std::printf("| %s | %s | %d | %d | %d | %s | %s | %s | %s | %s | %s | %d/%d/%d/%d | %zu | "
-                    "%d (%d) | %s |\n",
+        std::printf("| %s | %s | %d | %d | %d | %s | %s | %s | %s | %s | %s | %d/%d/%d/%d | %s | "
+                    "%s %% | %zu | %d (%d) | %s |\n",
                     run.window, p == 0 ? "through the program" : "direct", r.strikesSent,
                     r.strikesReceived, r.releasesReceived, us(p50).c_str(), us(p99).c_str(),
                     us(max).c_str(), periods(p50).c_str(), periods(p99).c_str(),
-                    periods(max).c_str(), later[0], later[1], later[2], later[3], run.xruns.size(),
-                    r.lost, r.lostNearXrun, target.c_str());
+                    periods(max).c_str(), later[0], later[1], later[2], later[3], added.c_str(),
+                    fixed(offsetsKept(r), 1).c_str(), run.xruns.size(), r.lost, r.lostNearXrun,
+                    target.c_str());
     }
 }
 
@@ -417,6 +431,8 @@ int benchJack(TimedApplication& app, int notes) {
 
         std::vector<JackRun> runs;
         runs.push_back(playThrough("idle", sender, receiver, notes, app));
+        runs.push_back(
+            playThrough("idle, 1,000 notes/s", sender, receiver, notes, app, kFastNotesPerSecond));
 
         shell::DropDownList* presets = dropDownList(form, "Combo3");
         QTimer busy;
@@ -435,8 +451,8 @@ int benchJack(TimedApplication& app, int notes) {
         printJackHeader(receiver.period(), receiver.sampleRate());
         for (const JackRun& run : runs)
             printJackRun(run, receiver.period(), receiver.sampleRate());
-        std::printf("\nA negative latency is a note the program passed on in the period it was "
-                    "sent in: its output port writes at the period's first frame.\n");
+        std::printf("\nAn offset kept is a strike received at the very frame it was sent at; "
+                    "added frames are the program's percentile minus the direct path's.\n");
         printWindowThread(runs);
         std::printf("\nWhile busy, %d presets were chosen; the choice took %s ms (median / "
                     "max).\n",

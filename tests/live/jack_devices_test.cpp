@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -130,7 +131,7 @@ TEST_F(JackDevices, MessagesFromAJackClientArriveWithTimeStamps) {
     EXPECT_EQ(in.Data2(), 90);
     EXPECT_GE(in.TimeStamp(), before);
     EXPECT_LE(in.TimeStamp(), after);
-    EXPECT_GE(wakes.load(), 1);
+    EXPECT_EQ(wakes.load(), 0); // JACK's realtime thread makes no system call to wake anyone
 }
 
 TEST_F(JackDevices, SentMessagesReachAJackClient) {
@@ -199,6 +200,68 @@ TEST(JackSynth, TheBuiltInSynthesizerPlaysThroughJackAndReportsItsBuffer) {
     EXPECT_EQ(buffer.driver, "jack");
     EXPECT_EQ(buffer.periods, 1);
     EXPECT_EQ(buffer.frames(), period);
+}
+
+namespace {
+
+// A JACK client that hears every audio output of the synthesizers' clients
+// and keeps the loudest sample since it was last asked.
+class AudioListener {
+  public:
+    AudioListener() {
+        client_ = jack_client_open("corvala_test_ears", JackNoStartServer, nullptr);
+        if (!client_) return;
+        in_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &AudioListener::process, this);
+        jack_activate(client_);
+    }
+    ~AudioListener() {
+        if (client_) jack_client_close(client_);
+    }
+    int connectSynth() {
+        int connected = 0;
+        const char** names =
+            jack_get_ports(client_, "^Corvala synth", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        for (const char** n = names; n && *n; ++n)
+            connected += jack_connect(client_, *n, jack_port_name(in_)) == 0;
+        jack_free(names);
+        return connected;
+    }
+    float takePeak() { return peak_.exchange(0); }
+
+  private:
+    static int process(jack_nframes_t frames, void* self) {
+        auto& l = *static_cast<AudioListener*>(self);
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(l.in_, frames));
+        float peak = l.peak_.load();
+        for (jack_nframes_t i = 0; i < frames; ++i)
+            peak = std::max(peak, std::abs(in[i]));
+        l.peak_.store(peak);
+        return 0;
+    }
+    jack_client_t* client_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    std::atomic<float> peak_{0};
+};
+
+} // namespace
+
+// The synthesizer renders only while one of its outputs is open: a note sent
+// with none open stays silent.
+TEST(JackSynth, RendersOnlyWhileAnOutputIsOpen) {
+    if (!jackServerAnswers()) GTEST_SKIP() << "no JACK server (scripts/jack-server.sh start)";
+    SynthEngine engine(SynthEngine::Audio::Driver);
+    ASSERT_EQ(engine.audioDriverName(), "jack");
+    AudioListener ears;
+    ASSERT_GE(ears.connectSynth(), 1);
+    const uint8_t note[] = {0x90, 60, 120};
+    engine.send(note, 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(ears.takePeak(), 0.0f);
+    engine.outputOpened();
+    engine.send(note, 3);
+    EXPECT_TRUE(eventually([&] { return ears.takePeak() > 0.001f; }));
+    engine.outputClosed();
 }
 
 namespace {

@@ -2,7 +2,8 @@
 // The input pump: takes the copies the input port queued (each already sent
 // on by the live rule where it arrived), hands them to a running recording
 // and shows the last one on its meter, repainted at most 30 times a second.
-// GUI thread only.
+// Copies of a JACK input, whose realtime thread wakes nobody, are looked for
+// on a timer at the same rate. GUI thread only.
 #include <QTimer>
 
 #include <cstdint>
@@ -38,6 +39,7 @@ class InputPump {
     int16_t message_ = 0, data1_ = 0, data2_ = 0;
     int meterStrip_ = 0, meterLevel_ = 0;
     QTimer meterTimer_;
+    QTimer pollTimer_;
 };
 
 } // namespace corvala::live

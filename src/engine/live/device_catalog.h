@@ -27,6 +27,10 @@ using InputCallback = std::function<void(const uint8_t* bytes, size_t length, in
 class InputConnection {
   public:
     virtual ~InputConnection() = default;
+    // True when the callback runs on a realtime thread (JACK's process
+    // thread), which makes no system call: the window then looks for copies
+    // on its own timer instead of being woken.
+    virtual bool callsOnRealtimeThread() const { return false; }
 };
 
 // An open output. send() may be called from any thread; callers serialise it

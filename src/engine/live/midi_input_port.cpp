@@ -36,7 +36,7 @@ struct MidiInputPort::Impl {
             copy.recorded = outcome.recorded;
         }
         queue.push(copy);
-        if (queue.claimWake() && wake) wake();
+        if (queue.claimWake() && wake && !realtime) wake();
     }
 
     const std::vector<DeviceEntry>& devices() {
@@ -64,6 +64,7 @@ struct MidiInputPort::Impl {
         started.store(false, std::memory_order_release);
         connection = e.backend->openInput(
             e.info.name, [this](const uint8_t* b, size_t n, int64_t ms) { receive(b, n, ms); });
+        realtime = connection->callsOnRealtimeThread();
     }
 
     void close() {
@@ -90,6 +91,7 @@ struct MidiInputPort::Impl {
     std::atomic<bool> started{false};
     // Read by the device thread; replaced only while the port is closed.
     std::function<void()> wake;
+    bool realtime = false; // no wake from the device thread: the window polls
     MidiOutputPort* out = nullptr;
     const StripStateCell* strips = nullptr;
     Retuner retuner;

@@ -75,6 +75,8 @@ class MidiInputPort {
 
     // Called on the device thread once per burst of queued messages; the
     // GUI thread then raises MessageReceived. Must not block or allocate.
+    // Not called for a device whose thread is realtime (JACK): the window
+    // looks for copies on a timer then.
     // Set while the port is closed (throws otherwise). Reading MessageCount
     // starts the drain: a message queued after it wakes again.
     void setWakeHandler(std::function<void()> wake);

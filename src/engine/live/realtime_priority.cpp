@@ -3,12 +3,26 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
+#include <atomic>
+
 namespace corvala::live {
 
+namespace {
+std::atomic<int> jackPriority{0};
+// Below JACK's process threads, so the timed senders never hold them up.
+constexpr int kMarginBelowJack = 10;
+constexpr int kWithoutJack = 10;
+} // namespace
+
+void noteJackRealtimePriority(int priority) noexcept {
+    jackPriority.store(priority, std::memory_order_relaxed);
+}
+
 void preferRealtimeScheduling() noexcept {
-    // Below JACK's own threads (which default to about 70-80), above normal work.
+    const int jack = jackPriority.load(std::memory_order_relaxed);
     sched_param param{};
-    param.sched_priority = 20;
+    param.sched_priority = jack > 0 ? std::max(1, jack - kMarginBelowJack) : kWithoutJack;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 

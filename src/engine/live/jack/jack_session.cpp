@@ -2,6 +2,7 @@
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <jack/thread.h>
 
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "core/steady_ms.h"
 #include "engine/live/jack/jack_quiet.h"
 #include "engine/live/own_ports.h"
+#include "engine/live/realtime_priority.h"
 
 namespace corvala::live {
 
@@ -33,6 +35,7 @@ class JackInput : public InputConnection {
         : callback_(std::move(callback)), close_(std::move(close)) {}
     ~JackInput() override { close_(); }
     const InputCallback& callback() const { return callback_; }
+    bool callsOnRealtimeThread() const override { return true; }
 
   private:
     InputCallback callback_;
@@ -90,7 +93,10 @@ jack_client_t* JackSession::client() {
         out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         jack_set_process_callback(client_, &JackSession::process, this);
         clockOffsetUs_ = steadyUs() - static_cast<int64_t>(jack_get_time());
-        if (!in_ || !out_ || jack_activate(client_) != 0) closeClient();
+        if (!in_ || !out_ || jack_activate(client_) != 0)
+            closeClient();
+        else
+            noteJackRealtimePriority(jack_client_real_time_priority(client_));
     }
     return client_;
 }

@@ -9,7 +9,8 @@ namespace {
 
 class SynthOutput : public OutputConnection {
   public:
-    explicit SynthOutput(SynthEngine& engine) : engine_(engine) {}
+    explicit SynthOutput(SynthEngine& engine) : engine_(engine) { engine_.outputOpened(); }
+    ~SynthOutput() override { engine_.outputClosed(); }
     void send(const uint8_t* bytes, size_t length) override { engine_.send(bytes, length); }
     bool volumeSupported() const override { return true; }
     uint16_t volumeLeft() const override { return engine_.volumeLeft(); }

@@ -161,10 +161,26 @@ void SynthEngine::renderInto(int frames, float* left, float* right) {
     applyGain(right, frames, right_.load(std::memory_order_relaxed));
 }
 
+void SynthEngine::outputOpened() {
+    openOutputs_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void SynthEngine::outputClosed() {
+    tailFrames_.store(2 * static_cast<int64_t>(sampleRate()), std::memory_order_relaxed);
+    openOutputs_.fetch_sub(1, std::memory_order_relaxed);
+}
+
 int SynthEngine::process(void* self, int frames, int, float*[], int nout, float* out[]) {
     if (nout < 2) return FLUID_FAILED;
     auto* engine = static_cast<SynthEngine*>(self);
     engine->callbackFrames_.store(frames, std::memory_order_relaxed);
+    if (engine->openOutputs_.load(std::memory_order_relaxed) == 0 &&
+        engine->tailFrames_.fetch_sub(frames, std::memory_order_relaxed) <= 0) {
+        // No output chooses the synthesizer: silence costs nothing to render.
+        std::fill(out[0], out[0] + frames, 0.0f);
+        std::fill(out[1], out[1] + frames, 0.0f);
+        return FLUID_OK;
+    }
     engine->renderInto(frames, out[0], out[1]);
     return FLUID_OK;
 }

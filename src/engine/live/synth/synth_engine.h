@@ -31,6 +31,12 @@ class SynthEngine {
     // Any thread: plays one short message.
     void send(const uint8_t* bytes, size_t length);
 
+    // GUI thread: an output of the engine opened or closed. The audio driver
+    // renders only while one is open, and for two seconds after the last
+    // closes so that released notes fade; otherwise it writes silence.
+    void outputOpened();
+    void outputClosed();
+
     // Gains of the left and right output channel, 0..65535 (65535 = unity).
     // Any thread.
     uint16_t volumeLeft() const { return left_.load(); }
@@ -74,6 +80,8 @@ class SynthEngine {
     std::string soundFont_;
     std::atomic<uint16_t> left_{65535}, right_{65535};
     std::atomic<int> callbackFrames_{0}; // written by the audio thread
+    std::atomic<int> openOutputs_{0};
+    std::atomic<int64_t> tailFrames_{0}; // still to render after the last close
 };
 
 } // namespace corvala::live
