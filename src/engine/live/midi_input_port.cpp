@@ -205,10 +205,10 @@ bool MidiInputPort::Accept(int status) const {
 void MidiInputPort::setAccept(int status, bool accept) {
     if (status < 0 || status > 255)
         throw Error("MIDI input: no status value " + std::to_string(status));
-    // A channel message's status for channel 1 names the whole kind (224 is
-    // pitch bend), so it sets all sixteen channels; any other value only itself.
-    const bool wholeKind = status >= 0x80 && status < 0xF0 && (status & 0x0F) == 0;
-    const int last = wholeKind ? status + 15 : status;
+    // A channel message's status for channel 1 names the whole kind (pitch
+    // bend's sets all sixteen channels); any other value only itself.
+    const bool wholeKind = midi::isChannelStatus(status) && midi::channelOf(status) == 0;
+    const int last = wholeKind ? status + midi::kChannels - 1 : status;
     for (int s = status; s <= last; ++s)
         impl_->accept[static_cast<size_t>(s)].store(accept, std::memory_order_relaxed);
 }
