@@ -2,6 +2,7 @@
 // path the audio driver uses, gains included.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -177,8 +178,12 @@ TEST_F(Synth, AFloodOfNotesWithoutVoicesLogsOneLineAndACount) {
     const int file = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(file, 0);
     ::dup2(file, 2);
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 100000; ++i)
         play({static_cast<uint8_t>(0x90 | (i % 16)), static_cast<uint8_t>(i % 128), 100});
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+            .count();
     std::fflush(stderr);
     ::dup2(saved, 2);
     ::close(saved);
@@ -192,5 +197,7 @@ TEST_F(Synth, AFloodOfNotesWithoutVoicesLogsOneLineAndACount) {
     }
     std::filesystem::remove(capture);
     EXPECT_GE(aboutVoices, 1) << "the synthesizer ran out of voices and said so";
-    EXPECT_LE(lines, 3) << "one line, and at most a count a second";
+    // FluidSynth has two kinds to say here (no voice, a full ring buffer): each
+    // gives one line, then at most one count a second, however slow the run.
+    EXPECT_LE(lines, 2 * (2 + static_cast<int>(seconds))) << "over " << seconds << " s";
 }
