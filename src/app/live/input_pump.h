@@ -6,6 +6,9 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
+
+#include "core/midi.h"
 
 #include "app/live/channel_strips.h"
 #include "engine/live/midi_ports.h"
@@ -17,6 +20,12 @@ class InputPump {
   public:
     InputPump(MidiInputPort& in, ChannelStrips& strips, RecordingState& recording,
               RecordSink& sink);
+
+    // Sees each message taken: its time, what came in and what the live
+    // rule sent for it (nullptr when nothing).
+    using Watcher =
+        std::function<void(int64_t ms, const midi::Message& in, const midi::Message* sent)>;
+    void setWatcher(Watcher watcher) { watcher_ = std::move(watcher); }
 
     void drainInput();
     // True while a meter level waits for the next repaint.
@@ -38,6 +47,7 @@ class InputPump {
     int16_t message_ = 0, data1_ = 0, data2_ = 0;
     int meterStrip_ = 0, meterLevel_ = 0;
     QTimer meterTimer_;
+    Watcher watcher_;
 };
 
 } // namespace corvala::live
