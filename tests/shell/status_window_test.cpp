@@ -210,3 +210,23 @@ TEST_F(StatusWindow, TheChosenDeviceThatComesBackIsConnectedAgain) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StatusWindow, TheMonitorKeepsItsBoundUnderAFloodFromTheLivePath) {
+    QTest::keyClick(form.get(), Qt::Key_M, Qt::ControlModifier);
+    auto* monitor = form->findChild<MidiMonitor*>(QStringLiteral("MidiMonitor"));
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_TRUE(monitor->isVisible());
+    const int flood = MonitorSide::kMaxLines + 1000;
+    for (int i = 0; i < flood; ++i)
+        ASSERT_TRUE(memory->inject("Guitar", noteOn(0, 40 + i % 40, 1 + i % 100)));
+    settle();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return monitor->inSide().rowCount() == MonitorSide::kMaxLines; }, 5000));
+    EXPECT_EQ(monitor->outSide().rowCount(), MonitorSide::kMaxLines);
+    // Every message still went out.
+    EXPECT_EQ(notes().size(), static_cast<size_t>(flood));
+}
+
+} // namespace
