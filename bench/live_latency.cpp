@@ -7,10 +7,9 @@
 // the sender, output to the receiver) and one straight to a second port of
 // the receiver client. Latency is taken on JACK's frame clock (received minus
 // sent frame), first with the window idle, then while a preset is chosen
-// every 100 ms. Xruns are counted, and notes lost within 50 ms of one are
-// told apart. For each pass it also times the events and repaints that held
-// the window's thread, and it prints what the built-in synthesizer's engine
-// reports.
+// every 100 ms with the MIDI monitor open. Xruns are counted, and notes lost within 50 ms of one
+// are told apart. For each pass it also times the events and repaints that held the window's
+// thread, and it prints what the built-in synthesizer's engine reports.
 //
 // live_latency pump: the input pump alone over in-memory devices: messages
 // per second through drainInput, and a 100,000-message burst
@@ -444,6 +443,8 @@ int benchJack(TimedApplication& app, int notes) {
             handlerMs.push_back(
                 std::chrono::duration<double, std::milli>(Clock::now() - before).count());
         });
+        // The MIDI monitor is open while busy: it must not slow the live path.
+        form.showMonitor();
         busy.start(100);
         runs.push_back(playThrough("busy", sender, receiver, notes, app));
         busy.stop();

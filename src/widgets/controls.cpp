@@ -40,8 +40,9 @@ CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
 void Button::setBackColor(const QColor& c) {
     setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2;"
                                  " border: 1px solid #404040; }"
-                                 "QPushButton:pressed { border: 2px inset #404040; }")
-                      .arg(c.name(), kWindowText.name()));
+                                 "QPushButton:pressed { border: 2px inset #404040; }"
+                                 "QPushButton:focus { border: 2px solid %3; }")
+                      .arg(c.name(), kWindowText.name(), kFocusFrame.name()));
 }
 
 DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {

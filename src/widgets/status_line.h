@@ -25,6 +25,8 @@ class StatusLine : public QFrame {
     void showProblem(const QString& text);
 
     QString text() const { return label_->text(); }
+    // What setState last gave, shown again once no problem is fresh.
+    QString state() const { return state_; }
     bool showingProblem() const { return problemTimer_.isActive(); }
     // The history list (a popup), newest first.
     QListWidget* historyList() const { return history_; }

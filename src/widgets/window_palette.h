@@ -9,6 +9,10 @@ namespace corvala::shell {
 // Text of every control that sets no colour of its own.
 inline const QColor kWindowText{0, 0, 0};
 
+// The frame around the control that has the keyboard focus: clear on the
+// window's purple, on white boxes and on the coloured buttons alike.
+inline const QColor kFocusFrame{0, 160, 255};
+
 QPalette windowPalette();
 
 } // namespace corvala::shell

@@ -155,6 +155,7 @@ TEST_F(ControlTree, WindowIsFixedWithMenusAndNoMaximize) {
         menus << m->objectName() + "=" + m->text() + " [" + items.join(", ") + "]";
     }
     EXPECT_EQ(menus, QStringList({"mnuFile=&File [SaveAsmnu=S&ave As, mnuExit=&Exit]",
+                                  "mnuView=&View [MidiMonitormnu=MIDI &Monitor]",
                                   "mnuHelp=&Help [Tipsmnu=Tips, TiipsOnmnu=Tips-On, "
                                   "Tiipsoffmnu=Tips-Off, Aboutmnu=About]"}));
 }

@@ -50,6 +50,11 @@ void InputPump::drainInput() {
         data1_ = in_.SentData1();
         data2_ = in_.Data2();
         meter = in_.Recorded();
+        if (watcher_) {
+            const midi::Message sent{message_, data1_, data2_};
+            watcher_(in_.TimeStamp(), {message_, in_.Data1(), data2_},
+                     in_.Sent() ? &sent : nullptr);
+        }
         if (meter && rec_.RecordFlag == 1 && message_ < 254) record(message_, data1_, data2_);
         if (!guarded("dropping the head message", [&] { in_.dropHead(); })) break;
     }

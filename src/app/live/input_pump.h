@@ -7,6 +7,9 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
+
+#include "core/midi.h"
 
 #include "app/live/channel_strips.h"
 #include "engine/live/midi_ports.h"
@@ -18,6 +21,12 @@ class InputPump {
   public:
     InputPump(MidiInputPort& in, ChannelStrips& strips, RecordingState& recording,
               RecordSink& sink);
+
+    // Sees each message taken: its time, what came in and what the live
+    // rule sent for it (nullptr when nothing).
+    using Watcher =
+        std::function<void(int64_t ms, const midi::Message& in, const midi::Message* sent)>;
+    void setWatcher(Watcher watcher) { watcher_ = std::move(watcher); }
 
     void drainInput();
     // True while a meter level waits for the next repaint.
@@ -40,6 +49,7 @@ class InputPump {
     int meterStrip_ = 0, meterLevel_ = 0;
     QTimer meterTimer_;
     QTimer pollTimer_;
+    Watcher watcher_;
 };
 
 } // namespace corvala::live

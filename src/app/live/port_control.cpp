@@ -90,6 +90,10 @@ void PortControl::chooseOutput() {
 
 void PortControl::chooseInput() {
     hideFilePanel_();
+    reopenInput();
+}
+
+void PortControl::reopenInput() {
     if (in_.State() >= 1) in_.close();
     in_.setDeviceID(c_.Combo2->listIndex());
     in_.open();

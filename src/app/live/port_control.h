@@ -41,6 +41,8 @@ class PortControl {
 
     void chooseOutput();
     void chooseInput();
+    // chooseInput without touching the window: the list's device again.
+    void reopenInput();
 
   private:
     MidiInputPort& in_;

@@ -99,9 +99,10 @@ void Recorder::saveInto(const std::string& folder) {
         file_.setFilePath(folder + used);
         file_.save();
     } catch (const Error& e) {
-        showProblem(std::string("Take not saved (") + e.what() +
-                    "). It is kept: use File, Save As to save it.");
-        throw;
+        const std::string problem = std::string("Take not saved (") + e.what() +
+                                    "). It is kept: use File, Save As to save it.";
+        showProblem(problem);
+        throw Error(problem);
     }
     unsaved_ = false;
     showProblem({});

@@ -1,5 +1,6 @@
 #include "app/presets/tuning_preset_choice.h"
 
+#include "core/guard.h"
 #include "engine/presets/tuning_presets.h"
 
 namespace corvala::presets {
@@ -21,8 +22,10 @@ void TuningPresetChoice::choosePreset() {
     for (int k = 0; k < live::kStrips; ++k)
         if (strips_.Active(k)) ++active;
     if (active < 6) {
-        // Refused: the list shows the first entry again, which is no new choice.
+        // Refused: the list shows the first entry again, which is no new choice,
+        // and the title keeps naming the tuning the boxes still hold.
         presetList_->showIndex(0);
+        logLine("Tuning not applied: tick all six string boxes first");
         return;
     }
     const int index = presetList_->listIndex();

@@ -114,6 +114,8 @@ void applyColours(const ControlRow& row, QWidget* w) {
         const QString self = QLatin1String(w->metaObject()->superClass()->className());
         QString sheet =
             QStringLiteral("%1 { color: %2; background-color: %3; }").arg(self, fore, back);
+        sheet +=
+            QStringLiteral(" %1:focus { border: 2px solid %2; }").arg(self, kFocusFrame.name());
         if (row.kind == Kind::DropDownList)
             sheet += QStringLiteral(" %1 QAbstractItemView { color: %2; background-color: %3;"
                                     " selection-color: %3; selection-background-color: %2; }")

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 
 #include "app/shell/control_tree.h"
 #include "core/guard.h"
@@ -68,13 +70,19 @@ Form1::Form1(live::DeviceCatalog& catalog, TipPlaces places)
     FXSnd1 = std::make_unique<media::FilePlayer>(
         catalog, [this] { return ui_.ports.Combo1->currentText().toStdString(); });
 
+    // The status line sits under the panel, which keeps its place and size;
+    // placed in resizeEvent.
+    statusLine_ = new StatusLine(this);
+
     buildMenus();
     buildHandlers();
     wireEvents();
+    buildKeys();
     // The file panel starts in the current working directory.
     ui_.filePanel.driveList->showDriveOf(QDir::currentPath());
     ui_.filePanel.folderList->setPath(QDir::currentPath());
-    setFixedSize(px(kClientWidth), px(kClientHeight) + menuBar()->sizeHint().height());
+    setFixedSize(px(kClientWidth),
+                 px(kClientHeight) + menuBar()->sizeHint().height() + StatusLine::kHeight);
 }
 
 Form1::~Form1() {
@@ -93,18 +101,23 @@ void Form1::buildMenus() {
         m->menuAction()->setObjectName(QString::fromLatin1(name));
         return m;
     };
-    auto addItem = [&](QMenu* menu, const char* name, const char* caption) {
+    auto addItem = [&](QMenu* menu, const char* name, const char* caption, QKeySequence keys = {}) {
         QAction* a = menu->addAction(QString::fromLatin1(caption));
         a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(keys);
         return a;
     };
     QMenu* file = addMenu("mnuFile", "&File");
-    connect(addItem(file, "SaveAsmnu", "S&ave As"), &QAction::triggered, this,
-            handler("showSaveAs", [this] { panel_->showSaveAs(); }));
-    connect(addItem(file, "mnuExit", "&Exit"), &QAction::triggered, this,
-            handler("exitNow", [this] { exitNow(); }));
+    connect(addItem(file, "SaveAsmnu", "S&ave As", QKeySequence(QStringLiteral("Ctrl+Shift+S"))),
+            &QAction::triggered, this, handler("showSaveAs", [this] { panel_->showSaveAs(); }));
+    connect(addItem(file, "mnuExit", "&Exit", QKeySequence(QStringLiteral("Ctrl+Q"))),
+            &QAction::triggered, this, handler("exitNow", [this] { exitNow(); }));
+    QMenu* view = addMenu("mnuView", "&View");
+    connect(
+        addItem(view, "MidiMonitormnu", "MIDI &Monitor", QKeySequence(QStringLiteral("Ctrl+M"))),
+        &QAction::triggered, this, handler("showMonitor", [this] { showMonitor(); }));
     QMenu* help = addMenu("mnuHelp", "&Help");
-    connect(addItem(help, "Tipsmnu", "Tips"), &QAction::triggered, this,
+    connect(addItem(help, "Tipsmnu", "Tips", QKeySequence(Qt::Key_F1)), &QAction::triggered, this,
             handler("showTips", [this] { tips_.showTips(); }));
     connect(addItem(help, "TiipsOnmnu", "Tips-On"), &QAction::triggered, this,
             handler("turnTipsOn", [this] { tips_.turnTipsOn(); }));
@@ -189,6 +202,16 @@ void Form1::buildHandlers() {
     capo_ = std::make_unique<presets::CapoControl>(ui_.capo);
     instruments_ = std::make_unique<presets::InstrumentChoice>(MIDIOutput1, ui_.instruments, hide);
 
+    devices_ = std::make_unique<live::DeviceWatch>(MIDIInput1, MIDIOutput1, *ports_, ui_.ports);
+    status_ = std::make_unique<StatusReport>(statusLine_, *devices_, MIDIInput1, MIDIOutput1,
+                                             recording, ui_.filePanel.nameBox);
+    // The monitor sees the live path's copies while it is shown.
+    pump_->setWatcher([this](int64_t ms, const midi::Message& in, const midi::Message* sent) {
+        if (!monitor_ || !monitor_->isVisible()) return;
+        monitor_->addIn(ms, in);
+        if (sent) monitor_->addOut(ms, *sent);
+    });
+
     // A newly opened output plays what the instrument labels show.
     ports_->setOutputOpened([this] { instruments_->sendChannelPrograms(); });
     // The device thread only signals; the pump runs here on the GUI thread.
@@ -257,6 +280,11 @@ void Form1::wireEvents() {
 
     connect(ui_.recorder.recordButton, &Button::clicked, this,
             handler("toggleRecording", [this] { recorder_->toggleRecording(); }));
+    // After the handlers above: the status line says what they changed.
+    auto refresh = handler("refreshStatus", [this] { status_->refresh(); });
+    connect(ui_.recorder.recordButton, &Button::clicked, this, refresh);
+    connect(ports.Combo1, &DropDownList::click, this, refresh);
+    connect(ports.Combo2, &DropDownList::click, this, refresh);
     connect(ui_.play, &Button::clicked, this, handler("play", [this] { player_->play(); }));
     connect(ui_.playerReturn, &Button::clicked, this,
             handler("returnToLive", [this] { player_->returnToLive(); }));
@@ -283,6 +311,43 @@ void Form1::wireEvents() {
             handler("folderChosen", [this] { panel_->folderChosen(); }));
     connect(panel.fileList, &media::FileList::click, this,
             handler("fileChosen", [this] { panel_->fileChosen(); }));
+}
+
+void Form1::buildKeys() {
+    // Not while typing: a text box takes + and - as text.
+    auto* up = new QShortcut(QKeySequence(Qt::Key_Plus), this);
+    connect(up, &QShortcut::activated, this, handler("stepCapoUp", [this] { capo_->stepUp(); }));
+    auto* down = new QShortcut(QKeySequence(Qt::Key_Minus), this);
+    connect(down, &QShortcut::activated, this,
+            handler("stepCapoDown", [this] { capo_->stepDown(); }));
+}
+
+void Form1::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    const QRect panel = centralWidget()->geometry();
+    statusLine_->setGeometry(0, panel.bottom() + 1, width(), StatusLine::kHeight);
+}
+
+void Form1::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown) {
+        stepPreset(e->key() == Qt::Key_PageDown ? 1 : -1);
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
+}
+
+void Form1::stepPreset(int step) {
+    DropDownList* list = ui_.presetList;
+    const int index = list->listIndex() + step;
+    if (index < 0 || index >= list->count()) return;
+    list->setListIndex(index);
+}
+
+MidiMonitor& Form1::showMonitor() {
+    if (!monitor_) monitor_ = new MidiMonitor(this);
+    monitor_->show();
+    monitor_->raise();
+    return *monitor_;
 }
 
 void Form1::fillDeviceList(DropDownList* list, bool outputs) {
@@ -363,6 +428,8 @@ void Form1::startUp() {
         logLine("no MIDI input device found; the input stays closed");
     }
 
+    devices_->start();
+    status_->refresh();
     guarded("the start-up tip check", [this] { tips_.StartupTipCheck(); });
 }
 

@@ -12,6 +12,7 @@
 #include <QSocketNotifier>
 
 #include "app/live/channel_strips.h"
+#include "app/live/device_watch.h"
 #include "app/live/input_pump.h"
 #include "app/live/output_volume.h"
 #include "app/live/port_control.h"
@@ -21,6 +22,8 @@
 #include "app/presets/capo_control.h"
 #include "app/presets/instrument_choice.h"
 #include "app/presets/tuning_preset_choice.h"
+#include "app/shell/midi_monitor.h"
+#include "app/shell/status_report.h"
 #include "app/shell/tips_controller.h"
 #include "engine/live/device_catalog.h"
 #include "engine/live/eventfd_wakeup.h"
@@ -70,9 +73,17 @@ class Form1 : public QMainWindow {
     media::Recorder& recorder() { return *recorder_; }
     media::PlayerMode& playerMode() { return *player_; }
     void hideFilePanel() { panel_->hideFilePanel(); }
+    StatusLine& statusLine() { return *statusLine_; }
+    live::DeviceWatch& devices() { return *devices_; }
+    StatusReport& status() { return *status_; }
+    // View menu "MIDI Monitor": shows the monitor, made at the first use.
+    MidiMonitor& showMonitor();
 
   protected:
     void closeEvent(QCloseEvent* e) override;
+    // Page Up and Page Down that no control took step the tuning list.
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
   private:
     // Every control the window wires, under what it is for.
@@ -102,6 +113,9 @@ class Form1 : public QMainWindow {
     void buildMenus();
     void buildHandlers();
     void wireEvents();
+    void buildKeys();
+    // The tuning list's next (+1) or previous (-1) entry, chosen as a click would.
+    void stepPreset(int step);
     // Sets a list's entries from the port's devices (output ids from -1).
     void fillDeviceList(DropDownList* list, bool outputs);
 
@@ -122,6 +136,10 @@ class Form1 : public QMainWindow {
     std::unique_ptr<presets::TuningPresetChoice> presets_;
     std::unique_ptr<presets::CapoControl> capo_;
     std::unique_ptr<presets::InstrumentChoice> instruments_;
+    StatusLine* statusLine_ = nullptr;
+    MidiMonitor* monitor_ = nullptr; // a window of its own, owned as a child
+    std::unique_ptr<live::DeviceWatch> devices_;
+    std::unique_ptr<StatusReport> status_;
 };
 
 } // namespace corvala::shell

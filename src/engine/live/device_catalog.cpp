@@ -6,6 +6,10 @@ namespace corvala::live {
 
 namespace {
 
+bool byKind(const DeviceEntry& a, const DeviceEntry& b) {
+    return a.info.kind < b.info.kind;
+}
+
 template <class List>
 std::vector<DeviceEntry> merged(const std::vector<std::unique_ptr<MidiBackend>>& backends,
                                 List list) {
@@ -13,13 +17,24 @@ std::vector<DeviceEntry> merged(const std::vector<std::unique_ptr<MidiBackend>>&
     for (const auto& backend : backends)
         for (auto& info : list(*backend))
             entries.push_back({std::move(info), backend.get()});
-    std::stable_sort(
-        entries.begin(), entries.end(),
-        [](const DeviceEntry& a, const DeviceEntry& b) { return a.info.kind < b.info.kind; });
+    std::stable_sort(entries.begin(), entries.end(), byKind);
     return entries;
 }
 
 } // namespace
+
+std::vector<DeviceEntry> keepingVanished(std::vector<DeviceEntry> fresh,
+                                         const std::vector<DeviceEntry>& old,
+                                         const std::string& kept) {
+    auto named = [&](const DeviceEntry& e) { return e.info.name == kept; };
+    if (std::any_of(fresh.begin(), fresh.end(), named)) return fresh;
+    const auto was = std::find_if(old.begin(), old.end(), named);
+    if (was == old.end()) return fresh;
+    DeviceEntry gone = *was;
+    gone.available = false;
+    fresh.insert(std::upper_bound(fresh.begin(), fresh.end(), gone, byKind), gone);
+    return fresh;
+}
 
 std::vector<DeviceEntry> DeviceCatalog::inputs() {
     return merged(backends_, [](MidiBackend& b) { return b.inputs(); });

@@ -66,7 +66,16 @@ class MidiBackend {
 struct DeviceEntry {
     DeviceInfo info;
     MidiBackend* backend = nullptr;
+    // False for a chosen device the system no longer lists.
+    bool available = true;
 };
+
+// A fresh list that still holds the old list's entry named kept, marked not
+// available, when the system no longer lists it, so a chosen device keeps its
+// place among its kind until it comes back.
+std::vector<DeviceEntry> keepingVanished(std::vector<DeviceEntry> fresh,
+                                         const std::vector<DeviceEntry>& old,
+                                         const std::string& kept);
 
 // The backends of the program and their merged device lists. GUI thread.
 class DeviceCatalog {

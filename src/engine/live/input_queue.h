@@ -15,6 +15,7 @@ struct QueuedMessage {
     int64_t timeStamp = 0;  // steadyMs() units
     int16_t shownData1 = 0; // the note as sent (retuned), else data1
     bool recorded = true;   // false while no strip was active
+    bool sent = false;      // the live rule sent it on
 };
 
 class InputQueue {

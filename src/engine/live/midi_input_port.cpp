@@ -30,8 +30,17 @@ struct MidiInputPort::Impl {
         if (out) {
             const auto outcome =
                 retuner.handle(strips->read(), midi::Message{status, copy.data1, copy.data2});
-            for (int i = 0; i < outcome.count; ++i)
-                out->sendFromInput(outcome.send[static_cast<size_t>(i)]);
+            for (int i = 0; i < outcome.count; ++i) {
+                const midi::Message& m = outcome.send[static_cast<size_t>(i)];
+                // An offset can push a note off the wire's range: counted for
+                // the window, which reports it; this thread never logs.
+                if (m.data1 < 0 || m.data1 > midi::kMaxData) {
+                    if (m.startsNote()) outOfRange.fetch_add(1, std::memory_order_relaxed);
+                    continue;
+                }
+                out->sendFromInput(m);
+                copy.sent = true;
+            }
             copy.shownData1 = outcome.shown.data1;
             copy.recorded = outcome.recorded;
         }
@@ -97,6 +106,7 @@ struct MidiInputPort::Impl {
     Retuner retuner;
     std::unique_ptr<InputConnection> connection;
     bool overflowLogged = false;
+    std::atomic<uint64_t> outOfRange{0};
 };
 
 MidiInputPort::MidiInputPort(DeviceCatalog& catalog) : impl_(std::make_unique<Impl>(catalog)) {}
@@ -109,6 +119,16 @@ int MidiInputPort::DeviceCount() {
     impl_->list = impl_->catalog.inputs();
     impl_->listTaken = true;
     return static_cast<int>(impl_->list.size());
+}
+
+int MidiInputPort::DeviceCountKeeping(const std::string& kept) {
+    impl_->list = keepingVanished(impl_->catalog.inputs(), impl_->list, kept);
+    impl_->listTaken = true;
+    return static_cast<int>(impl_->list.size());
+}
+
+bool MidiInputPort::DeviceAvailable() const {
+    return impl_->entry(deviceId_).available;
 }
 
 std::string MidiInputPort::DeviceName() const {
@@ -187,6 +207,10 @@ int16_t MidiInputPort::SentData1() const {
     return impl_->queue.size() ? impl_->queue.front().shownData1 : 0;
 }
 
+bool MidiInputPort::Sent() const {
+    return impl_->queue.size() ? impl_->queue.front().sent : false;
+}
+
 bool MidiInputPort::Recorded() const {
     return impl_->queue.size() ? impl_->queue.front().recorded : true;
 }
@@ -221,6 +245,10 @@ void MidiInputPort::setWakeHandler(std::function<void()> wake) {
 
 uint64_t MidiInputPort::DroppedCount() const {
     return impl_->queue.dropped();
+}
+
+uint64_t MidiInputPort::NotesOutOfRange() const {
+    return impl_->outOfRange.load(std::memory_order_relaxed);
 }
 
 } // namespace corvala::live

@@ -108,6 +108,16 @@ int MidiOutputPort::DeviceCount() {
     return std::max(0, static_cast<int>(impl_->list.size()) - 1);
 }
 
+int MidiOutputPort::DeviceCountKeeping(const std::string& kept) {
+    impl_->list = keepingVanished(impl_->catalog.outputs(), impl_->list, kept);
+    impl_->listTaken = true;
+    return std::max(0, static_cast<int>(impl_->list.size()) - 1);
+}
+
+bool MidiOutputPort::DeviceAvailable() const {
+    return impl_->entry(deviceId_).available;
+}
+
 std::string MidiOutputPort::DeviceName() const {
     return impl_->entry(deviceId_).info.name;
 }

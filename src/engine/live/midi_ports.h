@@ -28,6 +28,11 @@ class MidiInputPort {
 
     // Takes a fresh list of the input devices and returns its length.
     int DeviceCount();
+    // As DeviceCount, but a device named kept that the system no longer lists
+    // stays in the list, not available.
+    int DeviceCountKeeping(const std::string& kept);
+    // Whether DeviceID is one the system lists now.
+    bool DeviceAvailable() const;
     int DeviceID() const { return deviceId_; }
     void setDeviceID(int id) { deviceId_ = id; }
     // Name of DeviceID in the list last taken; works while the port is closed.
@@ -60,6 +65,8 @@ class MidiInputPort {
     int16_t SentData1() const;
     // False for a message that arrived while no strip was active.
     bool Recorded() const;
+    // Whether the live rule sent the head message on (as SentData1 shows).
+    bool Sent() const;
     // Whole milliseconds on the steady clock (steadyMs()), stamped where the
     // message arrived; with the queue empty, the clock's reading now.
     int64_t TimeStamp() const;
@@ -82,6 +89,9 @@ class MidiInputPort {
     void setWakeHandler(std::function<void()> wake);
     // Messages lost because the queue was full.
     uint64_t DroppedCount() const;
+    // Note-ons not sent since the program started because their retuned note
+    // fell outside the MIDI note range. Any thread.
+    uint64_t NotesOutOfRange() const;
 
   private:
     struct Impl;
@@ -100,6 +110,8 @@ class MidiOutputPort {
     // Takes a fresh list of the output devices and returns its length
     // (ids run from -1 to DeviceCount() - 1).
     int DeviceCount();
+    int DeviceCountKeeping(const std::string& kept);
+    bool DeviceAvailable() const;
     int DeviceID() const { return deviceId_; }
     void setDeviceID(int id) { deviceId_ = id; }
     std::string DeviceName() const;

@@ -1,0 +1,27 @@
+#pragma once
+// The status line's words for what is in use: pure, no widget.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace corvala::shell {
+
+struct PortStatus {
+    std::string name;       // empty when none is chosen
+    bool available = true;  // the system lists it
+    bool connected = false; // the port is open on it
+};
+
+struct RecordingStatus {
+    int64_t elapsedMs = 0;
+    std::string fileName;
+};
+
+// "In: Guitar · Out: Synth (not connected) · Recording 0:12 take.mid".
+std::string statusText(const PortStatus& in, const PortStatus& out,
+                       const std::optional<RecordingStatus>& recording);
+
+// The log line for notes an offset pushed out of range since the last report.
+std::string notesOutOfRangeText(uint64_t count);
+
+} // namespace corvala::shell

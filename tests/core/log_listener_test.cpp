@@ -1,0 +1,39 @@
+// The log's listener: lines logged before the window listens are not lost.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/guard.h"
+#include "core/log_listener.h"
+
+namespace {
+
+using corvala::logLine;
+using corvala::setLogListener;
+
+TEST(LogListener, TheFirstListenerGetsTheEarlyLinesInOrderAndLaterOnesAsTheyCome) {
+    std::thread([] {
+        logLine("built-in synthesizer: no audio output works; it stays silent");
+    }).join();
+    for (int i = 0; i < 100; ++i)
+        logLine("early " + std::to_string(i));
+    std::vector<std::string> seen;
+    setLogListener([&](const std::string& text) { seen.push_back(text); });
+    ASSERT_EQ(seen.size(), 32u) << "a bounded number of early lines";
+    EXPECT_EQ(seen.front(), "built-in synthesizer: no audio output works; it stays silent");
+    EXPECT_EQ(seen.back(), "early 30");
+    logLine("now");
+    EXPECT_EQ(seen.back(), "now");
+
+    // Only the first listener gets them: a later one starts afresh.
+    setLogListener({});
+    logLine("while nobody listens");
+    std::vector<std::string> later;
+    setLogListener([&](const std::string& text) { later.push_back(text); });
+    EXPECT_TRUE(later.empty());
+    setLogListener({});
+}
+
+} // namespace

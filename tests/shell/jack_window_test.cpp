@@ -1,0 +1,145 @@
+// The real window over the tests' JACK server (scripts/jack-server.sh start):
+// the MIDI monitor fed by a message sent through a JACK port, and JACK ports
+// that appear, vanish and return while the window runs. The built-in outputs
+// are in-memory stand-ins, so what the window sends can be read back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "app/shell/form1.h"
+#include "engine/live/jack/jack_session.h"
+#include "engine/live/rtmidi/rtmidi_backend.h"
+#include "engine/live/virtual/virtual_port_backend.h"
+#include "support/form_fixture.h"
+#include "support/jack_peer.h"
+#include "support/memory_backend.h"
+#include "support/midi_bytes.h"
+#include "support/mouse.h"
+
+using namespace corvala;
+using namespace corvala::shell;
+using corvala::testing::Peer;
+namespace ct = corvala::testing;
+
+namespace {
+
+constexpr int kWaitMs = 10000; // a loaded machine may be slow; nothing here is timed
+
+class JackWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ct::app();
+        if (!live::jackServerAnswers())
+            GTEST_SKIP() << "no JACK server (scripts/jack-server.sh start)";
+        memory = &catalog.add(std::make_unique<live::MemoryBackend>());
+        memory->addOutput("Default out", live::DeviceKind::Builtin);
+        memory->addOutput("Synth out", live::DeviceKind::Builtin);
+        auto jack = std::make_shared<live::JackSession>();
+        catalog.add(std::make_unique<live::RtMidiBackend>(live::MidiApi::Jack, jack));
+        catalog.add(std::make_unique<live::VirtualPortBackend>(jack));
+    }
+    void startWindow() {
+        form = std::make_unique<Form1>(
+            catalog, TipPlaces{folder.path(), folder.filePath(QStringLiteral("tips.ini"))});
+        form->startUp();
+        ct::showActive(form.get());
+    }
+    void TearDown() override { form.reset(); }
+
+    DropDownList* inputs() const { return form->control<DropDownList>(QStringLiteral("Combo2")); }
+    bool listed(const std::string& name) {
+        return QTest::qWaitFor(
+            [&] { return inputs()->findText(QString::fromStdString(name)) >= 0; }, kWaitMs);
+    }
+    void chooseInput(const std::string& name) {
+        const int row = inputs()->findText(QString::fromStdString(name));
+        ASSERT_GE(row, 0) << name;
+        ct::chooseWithMouse(inputs(), row);
+        ASSERT_EQ(inputs()->currentText().toStdString(), name);
+    }
+    void setOffset(int strip, const char* text) {
+        auto* box = form->control<TextBox>(QStringLiteral("Text1(%1)").arg(strip));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(text));
+    }
+    // What reached the synthesizer's stand-in apart from program changes.
+    std::vector<ct::Bytes> notes() const {
+        std::vector<ct::Bytes> out;
+        for (const auto& s : memory->sent("Synth out"))
+            if (midi::kindOf(s.bytes[0]) != midi::kProgramChange) out.push_back(s.bytes);
+        return out;
+    }
+
+    live::DeviceCatalog catalog;
+    live::MemoryBackend* memory = nullptr;
+    QTemporaryDir folder;
+    std::unique_ptr<Form1> form;
+};
+
+QString cell(const MonitorSide& side, int column) {
+    return side.data(side.index(0, column), Qt::DisplayRole).toString();
+}
+
+TEST_F(JackWindow, TheMonitorShowsWhatCameInThroughJackAndWhatWentOut) {
+    Peer peer;
+    ASSERT_TRUE(peer.ok());
+    startWindow();
+    chooseInput(peer.outName());
+    setOffset(0, "2");
+    QTest::keyClick(form.get(), Qt::Key_M, Qt::ControlModifier);
+    auto* monitor = form->findChild<MidiMonitor*>(QStringLiteral("MidiMonitor"));
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_TRUE(monitor->isVisible());
+
+    peer.send(ct::noteOn(0, 60, 100));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return monitor->inSide().rowCount() > 0 && monitor->outSide().rowCount() > 0; },
+        kWaitMs));
+    const int note = 3, value = 4, channel = 1;
+    EXPECT_EQ(cell(monitor->inSide(), note), "C4");
+    EXPECT_EQ(cell(monitor->outSide(), note), "D4");
+    EXPECT_EQ(cell(monitor->inSide(), channel), "1");
+    EXPECT_EQ(cell(monitor->outSide(), value), "100");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notes().empty(); }, kWaitMs));
+    EXPECT_EQ(notes().front(), ct::noteOn(0, 62, 100));
+}
+
+TEST_F(JackWindow, AClientStartedLaterIsListedAndTheChosenPortIsReconnectedWhenItReturns) {
+    startWindow();
+    Peer peer;
+    ASSERT_TRUE(peer.ok());
+    ASSERT_TRUE(listed(peer.outName()));
+    EXPECT_GE(form->control<DropDownList>(QStringLiteral("Combo1"))
+                  ->findText(QString::fromStdString(peer.inName())),
+              0);
+    chooseInput(peer.outName());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return form->statusLine().state().startsWith(
+                QString::fromStdString("In: " + peer.outName()));
+        },
+        kWaitMs));
+
+    peer.unregisterOut();
+    const QString gone = QString::fromStdString(peer.outName() + " (not available)");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inputs()->currentText() == gone; }, kWaitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return form->statusLine().state().contains(gone); }, kWaitMs));
+
+    peer.registerOut();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return inputs()->currentText().toStdString() == peer.outName(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form->statusLine().text().contains("is back and connected again"); },
+        kWaitMs));
+    peer.send(ct::noteOn(0, 64, 90));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notes().empty(); }, kWaitMs));
+    EXPECT_EQ(notes().back()[0], ct::noteOn(0, 64, 90)[0]);
+}
+
+} // namespace
