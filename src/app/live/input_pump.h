@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 
 #include "app/live/channel_strips.h"
 #include "engine/live/midi_ports.h"
@@ -19,6 +20,11 @@ class InputPump {
               RecordSink& sink);
 
     void drainInput();
+    // Called for each program change taken, with its channel (0..15) and
+    // program, after it was recorded.
+    void setProgramChangeHandler(std::function<void(int channel, int program)> handler) {
+        programChange_ = std::move(handler);
+    }
     // True while a meter level waits for the next repaint.
     bool levelsPending() const { return meterTimer_.isActive(); }
 
@@ -37,6 +43,7 @@ class InputPump {
     RecordSink& sink_;
     int16_t message_ = 0, data1_ = 0, data2_ = 0;
     int meterStrip_ = 0, meterLevel_ = 0;
+    std::function<void(int, int)> programChange_;
     QTimer meterTimer_;
 };
 
