@@ -29,7 +29,6 @@ class ChannelStrips {
     void setLevel(int strip, int level) { c_.levelMeter[strip]->setLevel(level); }
     int capo() const { return c_.capoSlider->value(); }
     // Whether pitch bend, controllers and pressure of active strips go out.
-    bool controllersThrough() const { return through_; }
     void setControllersThrough(bool on) {
         through_ = on;
         publish();

@@ -12,7 +12,6 @@ class ControllersThrough {
     ControllersThrough(MidiInputPort& in, ChannelStrips& strips) : in_(in), strips_(strips) {}
 
     void set(bool on);
-    bool on() const { return strips_.controllersThrough(); }
 
   private:
     MidiInputPort& in_;

@@ -11,7 +11,6 @@ class HandsFreeTuning {
     explicit HandsFreeTuning(shell::DropDownList* tuningList) : tuningList_(tuningList) {}
 
     // 0 off, else the MIDI channel 1..16 whose program changes choose tunings.
-    int channel() const { return channel_; }
     void setChannel(int channel) { channel_ = channel; }
 
     // A program change taken from the input on channel (0..15).

@@ -61,9 +61,9 @@ class SetupControl {
     // player asked to start with it.
     void openAtStart(const QString& fromCommandLine);
 
-    QStringList recent() const;
-
   private:
+    // The recent setups' paths, the latest first.
+    QStringList recent() const;
     void remember(const QString& path);
     void fillRecentMenu();
     void chooseDevice(DropDownList* list, const std::string& name, const char* what);
