@@ -33,6 +33,6 @@ int main(int argc, char** argv) {
     QTimer logFlush;
     QObject::connect(&logFlush, &QTimer::timeout, [] { corvala::flushRateLimitedLog(); });
     logFlush.start(1000);
-    form.startUp();
+    form.startUp(QString::fromStdString(line.setupFile));
     return app.exec();
 }

@@ -4,6 +4,9 @@
 
 #include "engine/live/rtmidi/rtmidi_backend.h"
 #include "support/jack_peer.h"
+#include "support/menu.h"
+#include "support/midi_bytes.h"
+#include "support/mouse.h"
 
 using corvala::live::MidiApi;
 using corvala::live::RtMidiBackend;
@@ -63,6 +66,20 @@ class JackLivePath : public FormFixture {
             if (t.elapsed() > 10000) break;
         }
         return heard().size() >= count;
+    }
+
+    // What the listener heard apart from program changes, at its frames.
+    std::vector<Peer::Timed> heardTimed(size_t count) const {
+        QElapsedTimer t;
+        t.start();
+        std::vector<Peer::Timed> out;
+        while (t.elapsed() < 10000 && (out.size() < count || t.elapsed() < 300)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            out.clear();
+            for (const auto& m : listener->receivedTimed())
+                if ((m.bytes[0] & 0xF0) != 0xC0) out.push_back(m);
+        }
+        return out;
     }
 
     std::unique_ptr<Peer> peer, listener;
@@ -126,4 +143,34 @@ TEST_F(JackLivePath, ForwardsRetunedNoteOnsOfActiveStringsAndTheirReleases) {
     EXPECT_EQ(
         std::vector<Bytes>(all.begin() + 5, all.end()),
         (std::vector<Bytes>{{144, 62, 0}, {145, 59, 0}, {147, 50, 0}, {148, 43, 0}, {149, 38, 0}}));
+}
+
+// With "Pass Bends and Controllers" on, a bend and a controller leave in the
+// cycle and at the frame they came, on their string's channel; off, only the
+// note does.
+TEST_F(JackLivePath, BendsAndControllersLeaveInTheirCycleOnlyWhenPassed) {
+    choose("Combo1", listener->inName());
+    control<DropDownList>("Combo3")->setListIndex(3); // Open G: -2 0 0 0 -2 -2
+    showActive(form.get());
+    const uint32_t last = peer->period() - 1;
+    const std::vector<std::pair<Bytes, uint32_t>> played = {
+        {noteOn(4, 45, 100), 0}, {pitchBend(4, 0, 80), 1}, {controlChange(4, 1, 70), last}};
+
+    for (const auto& [bytes, offset] : played)
+        peer->sendAt(bytes, offset);
+    auto off = heardTimed(1);
+    ASSERT_EQ(off.size(), 1u);
+    EXPECT_EQ(off[0].bytes, noteOn(4, 43, 100));
+
+    clickMenu(form.get(), {"mnuFile", "mnuPassControllers"});
+    for (const auto& [bytes, offset] : played)
+        peer->sendAt(bytes, offset);
+    auto on = heardTimed(4);
+    const auto sent = peer->sentTimed();
+    ASSERT_EQ(sent.size(), 6u);
+    ASSERT_EQ(on.size(), 4u);
+    const std::vector<Peer::Timed> expected = {{noteOn(4, 43, 100), sent[3].frame},
+                                               {pitchBend(4, 0, 80), sent[4].frame},
+                                               {controlChange(4, 1, 70), sent[5].frame}};
+    EXPECT_EQ(std::vector<Peer::Timed>(on.begin() + 1, on.end()), expected);
 }

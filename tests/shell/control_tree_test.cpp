@@ -154,7 +154,14 @@ TEST_F(ControlTree, WindowIsFixedWithMenusAndNoMaximize) {
             items << a->objectName() + "=" + a->text();
         menus << m->objectName() + "=" + m->text() + " [" + items.join(", ") + "]";
     }
-    EXPECT_EQ(menus, QStringList({"mnuFile=&File [SaveAsmnu=S&ave As, mnuExit=&Exit]",
+    EXPECT_EQ(menus, QStringList({"mnuFile=&File [mnuOpenSetup=&Open Setup…, "
+                                  "mnuSaveSetup=&Save Setup…, mnuRecentSetups=&Recent Setups, "
+                                  "mnuStartWithLastSetup=Start with the &last setup, =, "
+                                  "mnuSaveTuning=Save &Tuning As…, "
+                                  "mnuRemoveTuning=Re&move Tuning…, =, "
+                                  "mnuPassControllers=Pass &Bends and Controllers, "
+                                  "mnuTuningChannel=Tuning &Change Channel, =, "
+                                  "SaveAsmnu=S&ave As, mnuExit=&Exit]",
                                   "mnuView=&View [MidiMonitormnu=MIDI &Monitor]",
                                   "mnuHelp=&Help [Tipsmnu=Tips, TiipsOnmnu=Tips-On, "
                                   "Tiipsoffmnu=Tips-Off, Aboutmnu=About]"}));

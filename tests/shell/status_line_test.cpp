@@ -63,10 +63,11 @@ TEST_F(StatusLineTest, AClickListsEveryProblemNewestFirstAndASecondClickClosesIt
 
 TEST_F(StatusLineTest, LogLinesReachTheListener) {
     std::vector<std::string> seen;
-    setLogListener([&](const std::string& text) { seen.push_back(text); });
-    logLine("the synthesizer is silent: no SoundFont found");
-    guarded("opening the output", [] { throw std::runtime_error("device gone"); });
-    setLogListener({});
+    {
+        LogListener listener([&](const std::string& text) { seen.push_back(text); });
+        logLine("the synthesizer is silent: no SoundFont found");
+        guarded("opening the output", [] { throw std::runtime_error("device gone"); });
+    }
     logLine("not heard");
     EXPECT_EQ(seen, (std::vector<std::string>{"the synthesizer is silent: no SoundFont found",
                                               "opening the output: device gone"}));

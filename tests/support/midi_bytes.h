@@ -31,5 +31,17 @@ inline Bytes controlChange(int channel, int controller, int value) {
 inline Bytes programChange(int channel, int program) {
     return wire(midi::Message::programChange(channel, program));
 }
+// Pitch bend with its 14-bit value as low and high seven bits.
+inline Bytes pitchBend(int channel, int low, int high) {
+    return {static_cast<uint8_t>(midi::kPitchBend | channel), static_cast<uint8_t>(low),
+            static_cast<uint8_t>(high)};
+}
+inline Bytes channelPressure(int channel, int value) {
+    return {static_cast<uint8_t>(midi::kChannelPressure | channel), static_cast<uint8_t>(value)};
+}
+inline Bytes polyPressure(int channel, int note, int value) {
+    return {static_cast<uint8_t>(midi::kPolyPressure | channel), static_cast<uint8_t>(note),
+            static_cast<uint8_t>(value)};
+}
 
 } // namespace corvala::testing

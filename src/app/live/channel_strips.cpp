@@ -22,6 +22,7 @@ void ChannelStrips::publish() {
         s.active[i] = Active(i);
     }
     s.capo = capo();
+    s.through = through_;
     cell_.publish(s);
 }
 

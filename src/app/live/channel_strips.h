@@ -24,9 +24,15 @@ class ChannelStrips {
     bool Active(int strip) const { return c_.stringEnabled[strip]->value() == 1; }
     // The offset box's text read as a number of semitones.
     double Offset(int strip) const;
+    QString offsetText(int strip) const { return c_.offsetBox[strip]->text(); }
     void setOffset(int strip, const QString& text) { c_.offsetBox[strip]->setText(text); }
     void setLevel(int strip, int level) { c_.levelMeter[strip]->setLevel(level); }
     int capo() const { return c_.capoSlider->value(); }
+    // Whether pitch bend, controllers and pressure of active strips go out.
+    void setControllersThrough(bool on) {
+        through_ = on;
+        publish();
+    }
     // The first active strip, or -1 when none is.
     int firstActive() const;
 
@@ -37,6 +43,7 @@ class ChannelStrips {
     void publish();
 
     StripControls c_;
+    bool through_ = false;
     StripStateCell cell_;
 };
 

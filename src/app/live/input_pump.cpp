@@ -1,6 +1,7 @@
 #include "app/live/input_pump.h"
 
 #include "core/guard.h"
+#include "core/midi.h"
 
 namespace corvala::live {
 
@@ -57,6 +58,10 @@ void InputPump::drainInput() {
         }
         if (meter && rec_.RecordFlag == 1 && message_ < 254) record(message_, data1_, data2_);
         if (!guarded("dropping the head message", [&] { in_.dropHead(); })) break;
+        if (programChange_ && midi::isChannelStatus(message_) &&
+            midi::kindOf(message_) == midi::kProgramChange)
+            guarded("a received program change",
+                    [&] { programChange_(midi::channelOf(message_), data1_); });
     }
 
     if (!meter) return;

@@ -29,6 +29,11 @@ class InputPump {
     void setWatcher(Watcher watcher) { watcher_ = std::move(watcher); }
 
     void drainInput();
+    // Called for each program change taken, with its channel (0..15) and
+    // program, after it was recorded.
+    void setProgramChangeHandler(std::function<void(int channel, int program)> handler) {
+        programChange_ = std::move(handler);
+    }
     // True while a meter level waits for the next repaint.
     bool levelsPending() const { return meterTimer_.isActive(); }
 
@@ -47,6 +52,7 @@ class InputPump {
     RecordSink& sink_;
     int16_t message_ = 0, data1_ = 0, data2_ = 0;
     int meterStrip_ = 0, meterLevel_ = 0;
+    std::function<void(int, int)> programChange_;
     QTimer meterTimer_;
     QTimer pollTimer_;
     Watcher watcher_;

@@ -48,6 +48,13 @@ void InstrumentChoice::closeChannelInstrumentList() {
     c_.channelList->hide();
 }
 
+void InstrumentChoice::setProgram(int channel, int16_t program) {
+    const auto c = static_cast<size_t>(channel);
+    channelProgram_.at(c) = program;
+    sendProgram(channel);
+    c_.programLabel.at(c)->setCaption(QString::number(program));
+}
+
 void InstrumentChoice::sendChannelPrograms() {
     for (int c = 0; c < midi::kChannels; ++c)
         sendProgram(c);

@@ -34,6 +34,9 @@ class InstrumentChoice {
     void chooseChannelInstrument();
     void closeChannelInstrumentList();
 
+    // Sets one channel's program (0..15, 0..127), sends it and shows it.
+    void setProgram(int channel, int16_t program);
+
     // Sends every channel's program to the output, so a newly opened device
     // plays what the labels show.
     void sendChannelPrograms();

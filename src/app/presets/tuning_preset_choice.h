@@ -1,11 +1,13 @@
 #pragma once
-// The preset list: choosing a preset writes the offsets of the active string
-// strips and names the tuning in the window caption. GUI thread only.
+// The tuning list: the built-in presets, then the player's own tunings.
+// Choosing one writes the offsets of the active string strips and names the
+// tuning in the window caption. GUI thread only.
 #include <functional>
 
 #include <QWidget>
 
 #include "app/live/channel_strips.h"
+#include "engine/presets/own_tunings.h"
 #include "widgets/controls.h"
 
 namespace corvala::presets {
@@ -17,15 +19,26 @@ class TuningPresetChoice {
         : presetList_(presetList), strips_(strips), window_(window),
           hideFilePanel_(std::move(hideFilePanel)) {}
 
-    // Adds the 24 preset texts in table order.
+    // Adds the 24 preset texts in table order, then the own tunings kept for
+    // this user (one that cannot be read is logged and the list goes without).
     void fill();
     void choosePreset();
 
+    // Asks for a name and keeps the six string strips' offsets under it; a
+    // name that cannot be used is refused with the reason.
+    void saveTuningAs();
+    // Asks which own tuning to remove and removes it.
+    void removeTuning();
+
   private:
+    // Lists the own tunings again after the presets, keeping the entry shown.
+    void refill();
+
     shell::DropDownList* presetList_;
     live::ChannelStrips& strips_;
     QWidget* window_;
     std::function<void()> hideFilePanel_;
+    OwnTunings own_;
 };
 
 } // namespace corvala::presets

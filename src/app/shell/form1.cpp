@@ -1,5 +1,6 @@
 #include "app/shell/form1.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -102,12 +103,50 @@ void Form1::buildMenus() {
         return m;
     };
     auto addItem = [&](QMenu* menu, const char* name, const char* caption, QKeySequence keys = {}) {
-        QAction* a = menu->addAction(QString::fromLatin1(caption));
+        QAction* a = menu->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
         a->setShortcut(keys);
         return a;
     };
     QMenu* file = addMenu("mnuFile", "&File");
+    connect(addItem(file, "mnuOpenSetup", "&Open Setup…"), &QAction::triggered, this,
+            handler("openSetup", [this] { setups_->openSetup(); }));
+    connect(addItem(file, "mnuSaveSetup", "&Save Setup…"), &QAction::triggered, this,
+            handler("saveSetup", [this] { setups_->saveSetup(); }));
+    menu_.recentSetups = file->addMenu(QStringLiteral("&Recent Setups"));
+    menu_.recentSetups->setObjectName(QStringLiteral("mnuRecentSetups"));
+    menu_.recentSetups->menuAction()->setObjectName(QStringLiteral("mnuRecentSetups"));
+    menu_.startWithLastSetup = addItem(file, "mnuStartWithLastSetup", "Start with the &last setup");
+    menu_.startWithLastSetup->setCheckable(true);
+    connect(menu_.startWithLastSetup, &QAction::triggered, this, [this](bool on) {
+        guarded("keeping the start-up choice", [&] { setups_->setStartWithLast(on); });
+    });
+    file->addSeparator();
+    connect(addItem(file, "mnuSaveTuning", "Save &Tuning As…"), &QAction::triggered, this,
+            handler("saveTuningAs", [this] { presets_->saveTuningAs(); }));
+    connect(addItem(file, "mnuRemoveTuning", "Re&move Tuning…"), &QAction::triggered, this,
+            handler("removeTuning", [this] { presets_->removeTuning(); }));
+    file->addSeparator();
+    menu_.controllersThrough = addItem(file, "mnuPassControllers", "Pass &Bends and Controllers");
+    menu_.controllersThrough->setCheckable(true);
+    connect(menu_.controllersThrough, &QAction::toggled, this,
+            [this](bool on) { guarded("passing controllers", [&] { through_->set(on); }); });
+    QMenu* channels = file->addMenu(QStringLiteral("Tuning &Change Channel"));
+    channels->setObjectName(QStringLiteral("mnuTuningChannel"));
+    channels->menuAction()->setObjectName(QStringLiteral("mnuTuningChannel"));
+    auto* channelGroup = new QActionGroup(channels);
+    for (int c = 0; c <= midi::kChannels; ++c) {
+        QAction* a = channels->addAction(c == 0 ? QStringLiteral("Off") : QString::number(c));
+        a->setObjectName(QStringLiteral("mnuTuningChannel%1").arg(c));
+        a->setCheckable(true);
+        a->setChecked(c == 0);
+        channelGroup->addAction(a);
+        connect(a, &QAction::toggled, this, [this, c](bool on) {
+            if (on) handsFree_->setChannel(c);
+        });
+        menu_.tuningChangeChannel[static_cast<size_t>(c)] = a;
+    }
+    file->addSeparator();
     connect(addItem(file, "SaveAsmnu", "S&ave As", QKeySequence(QStringLiteral("Ctrl+Shift+S"))),
             &QAction::triggered, this, handler("showSaveAs", [this] { panel_->showSaveAs(); }));
     connect(addItem(file, "mnuExit", "&Exit", QKeySequence(QStringLiteral("Ctrl+Q"))),
@@ -201,6 +240,19 @@ void Form1::buildHandlers() {
     presets_ = std::make_unique<presets::TuningPresetChoice>(ui_.presetList, *strips_, this, hide);
     capo_ = std::make_unique<presets::CapoControl>(ui_.capo);
     instruments_ = std::make_unique<presets::InstrumentChoice>(MIDIOutput1, ui_.instruments, hide);
+    through_ = std::make_unique<live::ControllersThrough>(MIDIInput1, *strips_);
+    handsFree_ = std::make_unique<presets::HandsFreeTuning>(ui_.presetList);
+    pump_->setProgramChangeHandler(
+        [this](int channel, int program) { handsFree_->programReceived(channel, program); });
+    SetupParts parts{ui_.ports,
+                     ui_.strips,
+                     instruments_.get(),
+                     panel_.get(),
+                     ui_.filePanel.driveList,
+                     ui_.filePanel.folderList,
+                     menu_.controllersThrough,
+                     menu_.tuningChangeChannel};
+    setups_ = std::make_unique<SetupControl>(parts, this, menu_.recentSetups);
 
     devices_ = std::make_unique<live::DeviceWatch>(MIDIInput1, MIDIOutput1, *ports_, ui_.ports);
     status_ = std::make_unique<StatusReport>(statusLine_, *devices_, MIDIInput1, MIDIOutput1,
@@ -366,7 +418,7 @@ void Form1::fillDeviceList(DropDownList* list, bool outputs) {
     }
 }
 
-void Form1::startUp() {
+void Form1::startUp(const QString& setupFile) {
     hideFilePanel();
     ui_.filePanel.saveAsNameBox->setText(ui_.filePanel.nameBox->text());
     recording.RecordFlag = 0;
@@ -431,6 +483,9 @@ void Form1::startUp() {
     devices_->start();
     status_->refresh();
     guarded("the start-up tip check", [this] { tips_.StartupTipCheck(); });
+    guarded("reading the start-up choice",
+            [this] { menu_.startWithLastSetup->setChecked(setups_->startWithLast()); });
+    setups_->openAtStart(setupFile);
 }
 
 void Form1::shutDown() {

@@ -12,6 +12,7 @@
 #include <QSocketNotifier>
 
 #include "app/live/channel_strips.h"
+#include "app/live/controllers_through.h"
 #include "app/live/device_watch.h"
 #include "app/live/input_pump.h"
 #include "app/live/output_volume.h"
@@ -20,9 +21,11 @@
 #include "app/media/player_mode.h"
 #include "app/media/recorder.h"
 #include "app/presets/capo_control.h"
+#include "app/presets/hands_free_tuning.h"
 #include "app/presets/instrument_choice.h"
 #include "app/presets/tuning_preset_choice.h"
 #include "app/shell/midi_monitor.h"
+#include "app/shell/setup_control.h"
 #include "app/shell/status_report.h"
 #include "app/shell/tips_controller.h"
 #include "engine/live/device_catalog.h"
@@ -44,8 +47,9 @@ class Form1 : public QMainWindow {
     ~Form1() override;
 
     // Start-up: puts the window into its starting state, fills the lists,
-    // shows the window and opens both ports.
-    void startUp();
+    // shows the window and opens both ports; then opens setupFile, or the last
+    // setup when the player asked to start with it.
+    void startUp(const QString& setupFile = {});
     // The window is being closed: stop and close the ports.
     void shutDown();
     // File menu "Exit": ends the program at once.
@@ -70,6 +74,7 @@ class Form1 : public QMainWindow {
     presets::InstrumentChoice& instruments() { return *instruments_; }
     media::FilePanel& filePanel() { return *panel_; }
     TipWindowHost& tips() { return tips_; }
+    SetupControl& setups() { return *setups_; }
     media::Recorder& recorder() { return *recorder_; }
     media::PlayerMode& playerMode() { return *player_; }
     void hideFilePanel() { panel_->hideFilePanel(); }
@@ -119,7 +124,16 @@ class Form1 : public QMainWindow {
     // Sets a list's entries from the port's devices (output ids from -1).
     void fillDeviceList(DropDownList* list, bool outputs);
 
+    // The menu items the setups read and set.
+    struct MenuItems {
+        QMenu* recentSetups = nullptr;
+        QAction* startWithLastSetup = nullptr;
+        QAction* controllersThrough = nullptr;
+        std::array<QAction*, 17> tuningChangeChannel{}; // Off, 1..16
+    };
+
     QHash<QString, QWidget*> controls_;
+    MenuItems menu_;
     Controls ui_;
     TipWindowHost tips_;
     bool exiting_ = false;
@@ -140,6 +154,9 @@ class Form1 : public QMainWindow {
     MidiMonitor* monitor_ = nullptr; // a window of its own, owned as a child
     std::unique_ptr<live::DeviceWatch> devices_;
     std::unique_ptr<StatusReport> status_;
+    std::unique_ptr<live::ControllersThrough> through_;
+    std::unique_ptr<presets::HandsFreeTuning> handsFree_;
+    std::unique_ptr<SetupControl> setups_;
 };
 
 } // namespace corvala::shell

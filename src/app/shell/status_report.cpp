@@ -10,23 +10,19 @@ StatusReport::StatusReport(StatusLine* line, const live::DeviceWatch& devices,
                            live::MidiInputPort& in, live::MidiOutputPort& out,
                            const live::RecordingState& recording, const TextBox* nameBox)
     : line_(line), devices_(devices), in_(in), out_(out), recording_(recording), nameBox_(nameBox),
-      outOfRangeReported_(in.NotesOutOfRange()) {
-    // Lines come from any thread; the line shows them on its own.
-    setLogListener([line = line_](const std::string& text) {
-        QMetaObject::invokeMethod(
-            line,
-            [line, text = QString::fromStdString(text)] {
-                if (line) line->showProblem(text);
-            },
-            Qt::QueuedConnection);
-    });
+      outOfRangeReported_(in.NotesOutOfRange()),
+      // Lines come from any thread; the line shows them on its own.
+      listener_([line = line_](const std::string& text) {
+          QMetaObject::invokeMethod(
+              line,
+              [line, text = QString::fromStdString(text)] {
+                  if (line) line->showProblem(text);
+              },
+              Qt::QueuedConnection);
+      }) {
     timer_.setInterval(kIntervalMs);
     timer_.callOnTimeout([this] { guarded("the status line", [this] { refresh(); }); });
     timer_.start();
-}
-
-StatusReport::~StatusReport() {
-    setLogListener({});
 }
 
 void StatusReport::refresh() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "app/live/device_watch.h"
+#include "core/log_listener.h"
 #include "engine/live/midi_ports.h"
 #include "engine/live/recording_state.h"
 #include "widgets/controls.h"
@@ -24,7 +25,6 @@ class StatusReport {
     StatusReport(StatusLine* line, const live::DeviceWatch& devices, live::MidiInputPort& in,
                  live::MidiOutputPort& out, const live::RecordingState& recording,
                  const TextBox* nameBox);
-    ~StatusReport();
     StatusReport(const StatusReport&) = delete;
     StatusReport& operator=(const StatusReport&) = delete;
 
@@ -41,6 +41,7 @@ class StatusReport {
     const TextBox* nameBox_;
     QElapsedTimer recordingClock_;
     uint64_t outOfRangeReported_ = 0;
+    LogListener listener_;
     QTimer timer_;
 };
 

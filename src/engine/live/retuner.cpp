@@ -4,6 +4,15 @@
 
 namespace corvala::live {
 
+namespace {
+// What follows a note's sound rather than starting or ending one.
+bool followsNotes(const midi::Message& m) {
+    const int kind = m.kind();
+    return m.isChannelMessage() && (kind == midi::kPolyPressure || kind == midi::kControlChange ||
+                                    kind == midi::kChannelPressure || kind == midi::kPitchBend);
+}
+} // namespace
+
 Retuner::Retuner() {
     for (auto& channel : sent_)
         channel.fill(kNotSent);
@@ -29,6 +38,15 @@ Retuner::Outcome Retuner::handle(const StripState& strips, midi::Message m) {
                 out.send[out.count++] = midi::Message::noteOn(ch, old, 0);
             sent_[ch][received] = m.data1;
         }
+    } else if (strips.through && strips.active[ch] && followsNotes(m)) {
+        // Polyphonic pressure goes to the note its note-on was sent as.
+        if (m.kind() == midi::kPolyPressure && known) {
+            if (sent_[ch][received] != kNotSent)
+                m.data1 = sent_[ch][received];
+            else if (const auto note = retunedNote(strips.offset[ch], strips.capo, m.data1))
+                m.data1 = *note;
+        }
+        forward = true;
     }
     out.shown = m;
     out.recorded = strips.anyActive();

@@ -12,6 +12,7 @@ void StripStateCell::publish(const StripState& state) {
         active_[i].store(state.active[i], std::memory_order_relaxed);
     }
     capo_.store(state.capo, std::memory_order_relaxed);
+    through_.store(state.through, std::memory_order_relaxed);
     sequence_.store(s + 2, std::memory_order_release);
 }
 
@@ -25,6 +26,7 @@ StripState StripStateCell::read() const {
             state.active[i] = active_[i].load(std::memory_order_relaxed);
         }
         state.capo = capo_.load(std::memory_order_relaxed);
+        state.through = through_.load(std::memory_order_relaxed);
         // The acquire fence keeps the value loads before the second check.
         std::atomic_thread_fence(std::memory_order_acquire);
         if (sequence_.load(std::memory_order_relaxed) == before) return state;

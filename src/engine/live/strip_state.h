@@ -13,6 +13,8 @@ struct StripState {
     std::array<double, kStrips> offset{};
     std::array<bool, kStrips> active{};
     int capo = 0;
+    // Pitch bend, controllers and pressure of an active strip go out too.
+    bool through = false;
 
     bool anyActive() const {
         for (bool a : active)
@@ -37,6 +39,7 @@ class StripStateCell {
     std::array<std::atomic<double>, kStrips> offset_{};
     std::array<std::atomic<bool>, kStrips> active_{};
     std::atomic<int> capo_{0};
+    std::atomic<bool> through_{false};
 };
 
 } // namespace corvala::live

@@ -1,0 +1,241 @@
+// Setups in the real window over in-memory devices: saved and opened through
+// the File menu and its file dialogs, read back as text, opened again from the
+// recent list and at start-up; malformed and partial setups apply what they
+// can and the log names the rest.
+#include "support/form_fixture.h"
+
+#include <QAction>
+#include <QFile>
+#include <QSettings>
+
+#include <algorithm>
+
+#include "core/log_listener.h"
+#include "support/menu.h"
+#include "support/midi_bytes.h"
+#include "support/mouse.h"
+#include "widgets/file_lists.h"
+
+using corvala::media::DirList;
+using corvala::shell::DropDownList;
+using corvala::shell::Label;
+using corvala::shell::VSlider;
+using namespace corvala::testing;
+
+namespace {
+
+// Everything a setup holds, as the window shows it.
+struct Shown {
+    QString input, output;
+    QStringList offsets, ticks, programs;
+    int capo = 0, left = 0, right = 0;
+    QString folder;
+    bool through = false;
+    QString channel;
+    bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Shown& s) {
+    return os << s.input.toStdString() << " | " << s.output.toStdString() << " | "
+              << s.offsets.join(',').toStdString() << " | " << s.ticks.join("").toStdString()
+              << " | " << s.programs.join(',').toStdString() << " | capo " << s.capo << " | "
+              << s.left << "/" << s.right << " | " << s.folder.toStdString() << " | " << s.through
+              << " | " << s.channel.toStdString();
+}
+
+QTemporaryDir& configFolder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+class Setups : public FormFixture {
+  protected:
+    void SetUp() override {
+        // Settings paths are taken once per program: one scratch folder for all.
+        qputenv("XDG_CONFIG_HOME", configFolder().path().toUtf8());
+        QSettings(QStringLiteral("Corvala"), QStringLiteral("setups")).clear();
+        listener = std::make_unique<corvala::LogListener>(
+            [this](const std::string& line) { log.push_back(line); });
+        FormFixture::SetUp();
+        showActive(form.get());
+    }
+    void TearDown() override {
+        FormFixture::TearDown();
+        listener.reset();
+    }
+    std::vector<std::string> outputNames() const override {
+        return {"Default out", "Synth out", "Piano out"};
+    }
+    std::vector<std::string> inputNames() const override { return {"Guitar", "Keys"}; }
+
+    void restart(const QString& setupFile = {}) {
+        form.reset();
+        form = std::make_unique<corvala::shell::Form1>(
+            *catalog,
+            corvala::shell::TipPlaces{programFolder->path(), programFolder->filePath("tips.ini")});
+        form->startUp(setupFile);
+        showActive(form.get());
+    }
+
+    Shown shown() const {
+        Shown s;
+        s.input = control<DropDownList>("Combo2")->currentText();
+        s.output = control<DropDownList>("Combo1")->currentText();
+        for (int i = 0; i < 16; ++i) {
+            s.offsets << offsetBox(i)->text();
+            s.ticks << QString::number(enableBox(i)->value());
+            s.programs << control<Label>(QStringLiteral("Label4(%1)").arg(i))->caption();
+        }
+        s.capo = control<VSlider>("VSliderTranspose")->value();
+        s.left = control<VSlider>("VSlider1")->value();
+        s.right = control<VSlider>("VSlider2")->value();
+        s.folder = form->filePanel().FolderPath();
+        s.through = form->findChild<QAction*>("mnuPassControllers")->isChecked();
+        for (int c = 0; c <= 16; ++c)
+            if (form->findChild<QAction*>(QStringLiteral("mnuTuningChannel%1").arg(c))->isChecked())
+                s.channel = QString::number(c);
+        return s;
+    }
+
+    // Sets every part of a setup to values of its own, as a player would.
+    void setEverything(int seed, const QString& folder) {
+        control<DropDownList>("Combo1")->setListIndex(seed % 2 ? 2 : 1);
+        control<DropDownList>("Combo2")->setListIndex(seed % 2 ? 1 : 0);
+        for (int i = 0; i < 16; ++i) {
+            offsetBox(i)->setText(QStringLiteral("%1.5").arg(i - seed));
+            enableBox(i)->setValue((i + seed) % 3 ? 1 : 0);
+            form->instruments().setProgram(i, static_cast<int16_t>((i * 7 + seed) % 128));
+        }
+        control<VSlider>("VSliderTranspose")->setValue(seed - 3);
+        control<VSlider>("VSlider1")->setValue(1000 * seed);
+        control<VSlider>("VSlider2")->setValue(2000 * seed);
+        ASSERT_TRUE(control<DirList>("Dir1")->setPath(folder));
+        form->findChild<QAction*>("mnuPassControllers")->setChecked(seed % 2);
+        form->findChild<QAction*>(QStringLiteral("mnuTuningChannel%1").arg(seed))->setChecked(true);
+    }
+
+    // A file menu item, answering its question for a file with path.
+    void throughDialog(const char* item, const QString& path) {
+        int asked = 0;
+        form->setups().setFileAsker([&](corvala::shell::SetupControl::Asking) {
+            ++asked;
+            return path;
+        });
+        clickMenu(form.get(), {"mnuFile", item});
+        EXPECT_EQ(asked, 1) << item;
+    }
+
+    bool logged(const std::string& part) const {
+        return std::any_of(log.begin(), log.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+
+    QString write(const char* name, const QByteArray& text) {
+        const QString path = files.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    }
+
+    QTemporaryDir files, takesA, takesB;
+    std::vector<std::string> log;
+    std::unique_ptr<corvala::LogListener> listener;
+};
+
+} // namespace
+
+TEST_F(Setups, SavedThenOpenedBringsEverythingBack) {
+    setEverything(1, takesA.path());
+    const Shown saved = shown();
+    const QString path = files.filePath("evening.corvala");
+    throughDialog("mnuSaveSetup", path);
+
+    // Read back as text: the devices by name and the values as set.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    for (const char* line :
+         {"version = 1\n", "midi-in = \"Keys\"\n", "midi-out = \"Piano out\"\n",
+          "strip.1.offset = \"-1.5\"\n", "strip.3.enabled = no\n", "capo = -2\n", "program.2 = 8\n",
+          "volume.left = 2000\n", "controllers-through = yes\n", "tuning-change-channel = 1\n"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line;
+    EXPECT_TRUE(text.contains("folder = \"" + takesA.path() + "/\"\n") ||
+                text.contains("folder = \"" + takesA.path() + "\"\n"));
+
+    setEverything(2, takesB.path());
+    ASSERT_NE(shown(), saved);
+    const size_t sentBefore = memory->sent("Piano out").size();
+    throughDialog("mnuOpenSetup", path);
+    EXPECT_EQ(shown(), saved);
+    // The output chosen by the setup was opened and sent the setup's programs.
+    const auto piano = memory->sent("Piano out");
+    ASSERT_GT(piano.size(), sentBefore);
+    EXPECT_EQ(piano.back().bytes, programChange(15, (15 * 7 + 1) % 128));
+
+    // The recent list opens it again.
+    setEverything(2, takesB.path());
+    clickMenu(form.get(), {"mnuFile", "mnuRecentSetups", "mnuRecentSetup1"});
+    EXPECT_EQ(shown(), saved);
+}
+
+TEST_F(Setups, OpenedAtStartFromTheCommandLineOrAsTheLastSetup) {
+    setEverything(1, takesA.path());
+    const Shown saved = shown();
+    const QString path = files.filePath("evening.corvala");
+    throughDialog("mnuSaveSetup", path);
+
+    // Off by default: a restart starts as the program always did.
+    restart();
+    EXPECT_NE(shown(), saved);
+    // Named on the command line.
+    restart(path);
+    EXPECT_EQ(shown(), saved);
+
+    // "Start with the last setup", kept across the restart.
+    clickMenu(form.get(), {"mnuFile", "mnuStartWithLastSetup"});
+    restart();
+    EXPECT_TRUE(form->findChild<QAction*>("mnuStartWithLastSetup")->isChecked());
+    EXPECT_EQ(shown(), saved);
+}
+
+TEST_F(Setups, AMalformedOrPartialSetupAppliesWhatItCanAndNamesTheRest) {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        // Turns what the window showed before into what it shows after.
+        std::function<void(Shown&)> applied;
+        const char* logs; // a part of the log line, or nullptr for none
+    };
+    const std::vector<Case> cases = {
+        {"only a capo", "capo = 7\n", [](Shown& s) { s.capo = 7; }, nullptr},
+        {"a device that is not there keeps the choice",
+         "midi-out = \"Studio synth\"\nmidi-in = \"Keys\"\n", [](Shown& s) { s.input = "Keys"; },
+         "\"Studio synth\" is not there"},
+        {"bad values and unknown keys are skipped, the rest applied",
+         "capo = 99\nstrip.2.offset = \"-3\"\nprogram.1 = 300\ncolour = red\nno key here\n"
+         "strip.17.offset = \"1\"\ntuning-change-channel = 5\n",
+         [](Shown& s) {
+             s.offsets[1] = "-3";
+             s.channel = "5";
+         },
+         "skipped capo, program.1, colour, line 5, strip.17.offset"},
+        {"a folder that is not there is skipped", "folder = \"/no/such/folder\"\ncapo = 1\n",
+         [](Shown& s) { s.capo = 1; }, "/no/such/folder is not there"},
+        {"an unknown version is named, the rest applied", "version = 9\ncapo = 4\n",
+         [](Shown& s) { s.capo = 4; }, "skipped version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown expected = shown();
+        c.applied(expected);
+        log.clear();
+        throughDialog("mnuOpenSetup", write("case.corvala", c.text));
+        EXPECT_EQ(shown(), expected);
+        if (c.logs) {
+            EXPECT_TRUE(logged(c.logs)) << c.logs;
+        } else {
+            EXPECT_TRUE(log.empty()) << log.front();
+        }
+    }
+}
