@@ -4,6 +4,7 @@
 #include <jack/midiport.h>
 #include <jack/thread.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -79,6 +80,7 @@ void JackSession::closeClient() {
     }
     client_ = nullptr;
     in_ = out_ = nullptr;
+    audio_ = {};
 }
 
 jack_client_t* JackSession::client() {
@@ -97,6 +99,7 @@ jack_client_t* JackSession::client() {
             closeClient();
         else
             noteJackRealtimePriority(jack_client_real_time_priority(client_));
+        if (client_ && synth_.load() && !registerSynthPorts()) closeClient();
     }
     return client_;
 }
@@ -158,11 +161,52 @@ std::unique_ptr<OutputConnection> JackSession::openOutput(const std::string& des
 
 void JackSession::setSink(const InputCallback* sink) {
     sink_.store(sink);
-    if (sink) return;
+    if (!sink) waitOutsideCallback();
+}
+
+void JackSession::waitOutsideCallback() {
     // The process thread marks itself before it looks (both seq_cst), so once
-    // it is seen outside, it holds no old callback.
+    // it is seen outside, it holds nothing it loaded before.
     while (inCallback_.load() && !gone_.load())
         std::this_thread::yield();
+}
+
+bool JackSession::registerSynthPorts() {
+    if (audio_[0]) return true;
+    const char* names[2] = {"synth_left", "synth_right"};
+    for (int c = 0; c < 2; ++c)
+        audio_[c] =
+            jack_port_register(client_, names[c], JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    if (!audio_[0] || !audio_[1]) return false;
+    const char** playback = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                           JackPortIsInput | JackPortIsPhysical);
+    for (int c = 0; c < 2 && playback && playback[c]; ++c)
+        jack_connect(client_, jack_port_name(audio_[c]), playback[c]);
+    jack_free(playback);
+    return true;
+}
+
+void JackSession::attachSynth(JackAudioSource* synth) {
+    if (!synth) {
+        synth_.store(nullptr);
+        waitOutsideCallback();
+        return;
+    }
+    if (!client() || !registerSynthPorts())
+        throw Error("built-in synthesizer: no JACK audio outputs");
+    synth_.store(synth);
+}
+
+void JackSession::sendToSynth(const uint8_t* bytes, size_t length) {
+    if (length == 0) return;
+    if (tlsProcessing == this && synthEventCount_ < kSynthEvents) {
+        TimedItem& e = synthEvents_[synthEventCount_++];
+        e.offset = cycleOffset_;
+        e.item.length = static_cast<uint8_t>(std::min<size_t>(length, 3));
+        std::copy(bytes, bytes + e.item.length, e.item.bytes.begin());
+        return;
+    }
+    if (!synthMailbox_.push(bytes, length)) lost_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void JackSession::send(const uint8_t* bytes, size_t length) {
@@ -195,8 +239,36 @@ void JackSession::write(uint32_t offset, const uint8_t* bytes, size_t length) {
         item.bytes[i] = bytes[i];
 }
 
+// Process thread: what other threads sent first, then this cycle's messages,
+// each before the frames from its own on.
+void JackSession::renderSynth(uint32_t frames) {
+    JackAudioSource* synth = synth_.load();
+    if (!synth) {
+        synthEventCount_ = 0;
+        return;
+    }
+    auto* left = static_cast<float*>(jack_port_get_buffer(audio_[0], frames));
+    auto* right = static_cast<float*>(jack_port_get_buffer(audio_[1], frames));
+    MidiMailbox::Item item;
+    while (synthMailbox_.pop(item))
+        synth->play(item.bytes.data(), item.length);
+    uint32_t done = 0;
+    for (size_t i = 0; i < synthEventCount_; ++i) {
+        const TimedItem& e = synthEvents_[i];
+        const uint32_t at = std::min(e.offset, frames);
+        if (at > done) {
+            synth->render(at - done, left + done, right + done);
+            done = at;
+        }
+        synth->play(e.item.bytes.data(), e.item.length);
+    }
+    synthEventCount_ = 0;
+    if (done < frames) synth->render(frames - done, left + done, right + done);
+}
+
 int JackSession::process(uint32_t frames, void* self) {
     auto& s = *static_cast<JackSession*>(self);
+    s.inCallback_.store(true);
     s.cycleOut_ = jack_port_get_buffer(s.out_, frames);
     jack_midi_clear_buffer(s.cycleOut_);
     s.blocked_ = false;
@@ -215,7 +287,6 @@ int JackSession::process(uint32_t frames, void* self) {
     while (!s.blocked_ && s.mailbox_.pop(item))
         s.write(0, item.bytes.data(), item.length);
 
-    s.inCallback_.store(true);
     if (const InputCallback* sink = s.sink_.load()) {
         tlsProcessing = &s;
         void* in = jack_port_get_buffer(s.in_, frames);
@@ -232,6 +303,7 @@ int JackSession::process(uint32_t frames, void* self) {
         }
         tlsProcessing = nullptr;
     }
+    s.renderSynth(frames);
     s.inCallback_.store(false, std::memory_order_release);
     s.cycles_.fetch_add(1, std::memory_order_release);
     return 0;

@@ -3,8 +3,10 @@
 // tells whether the server is there, and owns the program's MIDI input and
 // output ports. Its process callback reads each input event at its frame,
 // hands it to the open input's callback (which retunes and sends) and writes
-// what is sent at that same frame of the same cycle. The client is opened at
-// the first need and kept until the server shuts it down.
+// what is sent at that same frame of the same cycle. With a synthesizer
+// attached it also has two audio outputs, rendered in the same callback with
+// each message applied at its frame. The client is opened at the first need
+// and kept until the server shuts it down.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "engine/live/device_catalog.h"
+#include "engine/live/jack/jack_audio_source.h"
 #include "engine/live/jack/midi_mailbox.h"
 
 typedef struct _jack_client jack_client_t;
@@ -52,6 +55,16 @@ class JackSession {
     // was sent reached a cycle.
     void flush();
 
+    // GUI thread: the synthesizer the client's audio outputs "synth_left"
+    // and "synth_right" play (connected to the first two physical playback
+    // ports), or none; once it returns with none the old one is not used
+    // again. Throws corvala::Error without a server.
+    void attachSynth(JackAudioSource* synth);
+    // Any thread: a message for the attached synthesizer. Inside the process
+    // callback it takes effect at the frame of the input event being handled;
+    // elsewhere at the start of the next cycle.
+    void sendToSynth(const uint8_t* bytes, size_t length);
+
   private:
     jack_client_t* client();
     void closeClient();
@@ -60,15 +73,20 @@ class JackSession {
     // GUI thread: the callback that receives input events, or none; once
     // it returns with none the old callback is not called again.
     void setSink(const InputCallback* sink);
+    // GUI thread: until the process thread is outside the callback.
+    void waitOutsideCallback();
+    bool registerSynthPorts();
     // JACK's process thread.
     static int process(uint32_t frames, void* self);
     void write(uint32_t offset, const uint8_t* bytes, size_t length);
+    void renderSynth(uint32_t frames);
     // JACK's notification thread: the server has gone away.
     static void serverGone(void* self);
 
     jack_client_t* client_ = nullptr;
     jack_port_t* in_ = nullptr;
     jack_port_t* out_ = nullptr;
+    std::array<jack_port_t*, 2> audio_{};
     std::atomic<bool> gone_{false};
     std::atomic<const InputCallback*> sink_{nullptr};
     std::atomic<bool> inCallback_{false};
@@ -86,6 +104,18 @@ class JackSession {
     std::array<MidiMailbox::Item, kBacklog> backlog_{};
     size_t backlogHead_ = 0, backlogSize_ = 0;
     std::atomic<uint64_t> lost_{0};
+
+    std::atomic<JackAudioSource*> synth_{nullptr};
+    MidiMailbox synthMailbox_;
+    // Process thread only: the synthesizer's messages of this cycle with
+    // their frames, in order.
+    struct TimedItem {
+        uint32_t offset;
+        MidiMailbox::Item item;
+    };
+    static constexpr size_t kSynthEvents = 512;
+    std::array<TimedItem, kSynthEvents> synthEvents_{};
+    size_t synthEventCount_ = 0;
 };
 
 } // namespace corvala::live
