@@ -37,7 +37,7 @@ int offlineAttack(const Peer::Bytes& note) {
     return -1;
 }
 
-class JackSynth : public FormFixture {
+class SynthInJackCycle : public FormFixture {
   protected:
     void SetUp() override {
         if (!corvala::live::jackServerAnswers())
@@ -90,7 +90,7 @@ class JackSynth : public FormFixture {
 // program changes may choose a faster one), wherever in the cycle it falls
 // (the test server's period is thousands of frames); a note
 // played while another output is chosen stays silent.
-TEST_F(JackSynth, ANoteSoundsInTheCycleItArrivesAtItsFrame) {
+TEST_F(SynthInJackCycle, ANoteSoundsInTheCycleItArrivesAtItsFrame) {
     const Peer::Bytes note = {0x90, 64, 100}, release = {0x90, 64, 0};
     const int attack = offlineAttack(note);
     ASSERT_GE(attack, 0);

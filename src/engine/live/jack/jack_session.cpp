@@ -64,17 +64,40 @@ class JackOutput : public OutputConnection {
 
 JackSession::JackSession() {
     forbidJackServerStart();
+    watcher_ = std::thread([this] { watch(); });
 }
 
 JackSession::~JackSession() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    watcher_.join();
     closeClient();
+}
+
+void JackSession::watch() {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; })) {
+        if (client_ && gone_.load()) closeClient();
+        if (lostClient_ && !client()) continue;
+        if (client_ && !pending_.empty()) restoreConnections();
+    }
+}
+
+bool JackSession::serverAnswers() {
+    std::lock_guard lock(mutex_);
+    return client() != nullptr;
 }
 
 void JackSession::closeClient() {
     if (!client_) return;
     // An activated client whose server shut down is let go unclosed: closing
     // it crashes JACK's library. Its memory is lost once per server restart.
-    if (!gone_.load()) {
+    if (gone_.load()) {
+        lostClient_ = true;
+    } else {
         QuietJack quiet;
         jack_client_close(client_);
     }
@@ -90,26 +113,50 @@ jack_client_t* JackSession::client() {
         gone_.store(false);
         client_ = jack_client_open(ownClientPrefix, JackNoStartServer, nullptr);
         if (!client_) return nullptr;
+        // What was sent while no server ran is stale; nothing reads these now.
+        MidiMailbox::Item stale;
+        while (mailbox_.pop(stale) || synthMailbox_.pop(stale)) {
+        }
+        backlogSize_ = 0;
         jack_on_shutdown(client_, &JackSession::serverGone, this);
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         jack_set_process_callback(client_, &JackSession::process, this);
         clockOffsetUs_ = steadyUs() - static_cast<int64_t>(jack_get_time());
-        if (!in_ || !out_ || jack_activate(client_) != 0)
+        // A synthesizer kept through a restart has its outputs before the
+        // process callback first runs.
+        const bool synth = synth_.load() != nullptr;
+        if (!in_ || !out_ || (synth && !registerSynthPorts()) || jack_activate(client_) != 0) {
             closeClient();
-        else
-            noteJackRealtimePriority(jack_client_real_time_priority(client_));
-        if (client_ && synth_.load() && !registerSynthPorts()) closeClient();
+            return nullptr;
+        }
+        noteJackRealtimePriority(jack_client_real_time_priority(client_));
+        if (synth) connectSynthToPlayback();
+        if (lostClient_) {
+            lostClient_ = false;
+            pending_ = connections_;
+            restoreConnections();
+            logLine("JACK: the server is back; Corvala's ports and connections are restored");
+        }
     }
     return client_;
 }
 
+// Connections to ports that are not there yet stay pending until they are.
+void JackSession::restoreConnections() {
+    std::erase_if(pending_, [this](const Connection& c) {
+        const int result = jack_connect(client_, c.first.c_str(), c.second.c_str());
+        return result == 0 || result == EEXIST;
+    });
+}
+
 void JackSession::serverGone(void* self) {
     static_cast<JackSession*>(self)->gone_.store(true);
-    logLine("JACK: the server went away; choose the devices again once it is back");
+    logLine("JACK: the server went away; Corvala's ports come back when it does");
 }
 
 std::vector<DeviceInfo> JackSession::midiPorts(bool sources) {
+    std::lock_guard lock(mutex_);
     std::vector<DeviceInfo> found;
     jack_client_t* jack = client();
     if (!jack) return found;
@@ -127,20 +174,26 @@ std::vector<DeviceInfo> JackSession::midiPorts(bool sources) {
 
 bool JackSession::connect(const std::string& from, const std::string& to) {
     const int result = jack_connect(client_, from.c_str(), to.c_str());
-    return result == 0 || result == EEXIST;
+    if (result != 0 && result != EEXIST) return false;
+    connections_.emplace_back(from, to);
+    return true;
 }
 
 void JackSession::disconnect(const std::string& from, const std::string& to) {
+    std::erase(connections_, Connection{from, to});
+    std::erase(pending_, Connection{from, to});
     if (client_ && !gone_.load()) jack_disconnect(client_, from.c_str(), to.c_str());
 }
 
 std::unique_ptr<InputConnection> JackSession::openInput(const std::string& source,
                                                         InputCallback callback) {
+    std::lock_guard lock(mutex_);
     const std::string what = "MIDI input \"" + (source.empty() ? "Corvala in" : source) + "\"";
     if (!client()) throw Error(what + " is not available");
     const std::string own = jack_port_name(in_);
     if (!source.empty() && !connect(source, own)) throw Error(what + " is not available");
     auto input = std::make_unique<JackInput>(std::move(callback), [this, source, own] {
+        std::lock_guard lock(mutex_);
         setSink(nullptr);
         if (!source.empty()) disconnect(source, own);
     });
@@ -151,10 +204,12 @@ std::unique_ptr<InputConnection> JackSession::openInput(const std::string& sourc
 std::unique_ptr<OutputConnection> JackSession::openOutput(const std::string& destination) {
     const std::string what =
         "MIDI output \"" + (destination.empty() ? "Corvala out" : destination) + "\"";
+    std::lock_guard lock(mutex_);
     if (!client()) throw Error(what + " is not available");
     const std::string own = jack_port_name(out_);
     if (!destination.empty() && !connect(own, destination)) throw Error(what + " is not available");
     return std::make_unique<JackOutput>(*this, [this, destination, own] {
+        std::lock_guard lock(mutex_);
         if (!destination.empty()) disconnect(own, destination);
     });
 }
@@ -177,16 +232,20 @@ bool JackSession::registerSynthPorts() {
     for (int c = 0; c < 2; ++c)
         audio_[c] =
             jack_port_register(client_, names[c], JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-    if (!audio_[0] || !audio_[1]) return false;
+    return audio_[0] && audio_[1];
+}
+
+// Once the client is active.
+void JackSession::connectSynthToPlayback() {
     const char** playback = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE,
                                            JackPortIsInput | JackPortIsPhysical);
     for (int c = 0; c < 2 && playback && playback[c]; ++c)
         jack_connect(client_, jack_port_name(audio_[c]), playback[c]);
     jack_free(playback);
-    return true;
 }
 
 void JackSession::attachSynth(JackAudioSource* synth) {
+    std::lock_guard lock(mutex_);
     if (!synth) {
         synth_.store(nullptr);
         waitOutsideCallback();
@@ -194,6 +253,7 @@ void JackSession::attachSynth(JackAudioSource* synth) {
     }
     if (!client() || !registerSynthPorts())
         throw Error("built-in synthesizer: no JACK audio outputs");
+    connectSynthToPlayback();
     synth_.store(synth);
 }
 
@@ -218,6 +278,7 @@ void JackSession::send(const uint8_t* bytes, size_t length) {
 }
 
 void JackSession::flush() {
+    std::lock_guard lock(mutex_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     const uint64_t start = cycles_.load();
     while (client_ && !gone_.load() && cycles_.load() < start + 2 &&

@@ -5,13 +5,19 @@
 // hands it to the open input's callback (which retunes and sends) and writes
 // what is sent at that same frame of the same cycle. With a synthesizer
 // attached it also has two audio outputs, rendered in the same callback with
-// each message applied at its frame. The client is opened at the first need
-// and kept until the server shuts it down.
+// each message applied at its frame. The client is opened at the first need.
+// When its server goes away, a watcher thread tries every second to open it
+// again, and with it come back its ports, the connections chosen through it
+// (those to ports not there yet as soon as they are) and the synthesizer.
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/live/device_catalog.h"
@@ -32,7 +38,7 @@ class JackSession {
 
     // True while a JACK server answers: the kept client is alive, or a new one
     // could be opened. Never starts a server and never prints. GUI thread.
-    bool serverAnswers() { return client() != nullptr; }
+    bool serverAnswers();
 
     // The server's MIDI ports, the program's own left out: sources (ports
     // that send, outputs of other clients) or destinations. Physical ports
@@ -66,16 +72,21 @@ class JackSession {
     void sendToSynth(const uint8_t* bytes, size_t length);
 
   private:
+    // With mutex_ held, as every function below that touches the client.
     jack_client_t* client();
     void closeClient();
     bool connect(const std::string& from, const std::string& to);
     void disconnect(const std::string& from, const std::string& to);
+    void restoreConnections();
+    // The watcher thread (normal priority).
+    void watch();
     // GUI thread: the callback that receives input events, or none; once
     // it returns with none the old callback is not called again.
     void setSink(const InputCallback* sink);
     // GUI thread: until the process thread is outside the callback.
     void waitOutsideCallback();
     bool registerSynthPorts();
+    void connectSynthToPlayback();
     // JACK's process thread.
     static int process(uint32_t frames, void* self);
     void write(uint32_t offset, const uint8_t* bytes, size_t length);
@@ -83,7 +94,16 @@ class JackSession {
     // JACK's notification thread: the server has gone away.
     static void serverGone(void* self);
 
+    // Held by the GUI thread and the watcher, never by JACK's threads.
+    std::mutex mutex_;
     jack_client_t* client_ = nullptr;
+    bool lostClient_ = false; // the server took the last client away
+    using Connection = std::pair<std::string, std::string>;
+    std::vector<Connection> connections_; // chosen
+    std::vector<Connection> pending_;     // chosen, to make again after a restart
+    bool stopping_ = false;
+    std::condition_variable wake_;
+    std::thread watcher_;
     jack_port_t* in_ = nullptr;
     jack_port_t* out_ = nullptr;
     std::array<jack_port_t*, 2> audio_{};
