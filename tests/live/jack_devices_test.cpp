@@ -129,6 +129,35 @@ TEST_F(JackDevices, MessagesFromAJackClientArriveWithTimeStamps) {
     EXPECT_EQ(wakes.load(), 0); // JACK's realtime thread makes no system call to wake anyone
 }
 
+// Timed sends (the player's) are written by the process callback at the
+// frames of their instants, not at the start of a cycle (the test server's
+// period is thousands of frames); stop() drops those still waiting.
+TEST_F(JackDevices, TimedSendsArriveAtTheFramesOfTheirInstants) {
+    MidiOutputPort out(catalog);
+    openOutput(out, peer.inName());
+    out.start();
+    const size_t before = peer.received().size(); // the programs sent at open
+    const double times[] = {300, 310.5, 400};
+    for (int i = 0; i < 3; ++i)
+        out.sendAt(times[i], corvala::midi::Message::noteOn(0, 60 + i, 90));
+    ASSERT_TRUE(eventually([&] { return peer.received().size() >= before + 3; }));
+    const auto heard = peer.receivedTimed();
+    const uint32_t first = heard[before].frame;
+    const uint32_t rate = 48000;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(heard[before + i].bytes, (Bytes{0x90, static_cast<uint8_t>(60 + i), 90}));
+        const double expected = (times[i] - times[0]) * rate / 1000;
+        EXPECT_NEAR(static_cast<double>(heard[before + i].frame - first), expected, rate / 1000)
+            << "message " << i;
+    }
+
+    out.start();
+    out.sendAt(500, corvala::midi::Message::noteOn(0, 70, 90));
+    out.stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(peer.received().size(), before + 3);
+}
+
 TEST_F(JackDevices, SentMessagesReachAJackClient) {
     MidiOutputPort out(catalog);
     openOutput(out, peer.inName());

@@ -54,6 +54,11 @@ class JackOutput : public OutputConnection {
     }
     void send(const uint8_t* bytes, size_t length) override { session_.send(bytes, length); }
     bool sendsFromAnyThread() const override { return true; }
+    bool sendAt(std::chrono::steady_clock::time_point at, const uint8_t* bytes,
+                size_t length) override {
+        return session_.sendAt(at, bytes, length);
+    }
+    void clearTimed() override { session_.clearTimed(); }
 
   private:
     JackSession& session_;
@@ -115,9 +120,10 @@ jack_client_t* JackSession::client() {
         if (!client_) return nullptr;
         // What was sent while no server ran is stale; nothing reads these now.
         MidiMailbox::Item stale;
-        while (mailbox_.pop(stale) || synthMailbox_.pop(stale)) {
+        while (mailbox_.pop(stale) || synthMailbox_.pop(stale) || timedMailbox_.pop(stale)) {
         }
         backlogSize_ = 0;
+        timedCount_ = 0;
         jack_on_shutdown(client_, &JackSession::serverGone, this);
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
@@ -279,6 +285,10 @@ void JackSession::send(const uint8_t* bytes, size_t length) {
 
 void JackSession::flush() {
     std::lock_guard lock(mutex_);
+    waitForCycles();
+}
+
+void JackSession::waitForCycles() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     const uint64_t start = cycles_.load();
     while (client_ && !gone_.load() && cycles_.load() < start + 2 &&
@@ -286,8 +296,60 @@ void JackSession::flush() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+bool JackSession::sendAt(std::chrono::steady_clock::time_point at, const uint8_t* bytes,
+                         size_t length) {
+    const int64_t us =
+        std::chrono::duration_cast<std::chrono::microseconds>(at - steadyInstant(0)).count();
+    return timedMailbox_.push(bytes, length, us, timedGeneration_.load());
+}
+
+void JackSession::clearTimed() {
+    std::lock_guard lock(mutex_);
+    timedGeneration_.fetch_add(1);
+    // The process thread sees the new round at its next cycle's start.
+    waitForCycles();
+}
+
+// The heap of timed sends holds the soonest first, in sending order at one
+// frame.
+bool JackSession::later(const Timed& a, const Timed& b) {
+    const auto d = static_cast<int32_t>(a.frame - b.frame);
+    return d != 0 ? d > 0 : a.order > b.order;
+}
+
+void JackSession::takeTimed() {
+    const uint32_t generation = timedGeneration_.load();
+    if (generation != seenGeneration_) {
+        timedCount_ = 0;
+        seenGeneration_ = generation;
+    }
+    MidiMailbox::Item item;
+    while (timedCount_ < kTimed && timedMailbox_.pop(item)) {
+        if (item.generation != generation) continue;
+        const auto jackUs = static_cast<jack_time_t>(item.atUs - clockOffsetUs_);
+        timed_[timedCount_++] = {jack_time_to_frames(client_, jackUs), timedOrder_++, item};
+        std::push_heap(timed_.begin(), timed_.begin() + static_cast<long>(timedCount_), later);
+    }
+}
+
+void JackSession::writeTimedBefore(uint32_t end) {
+    while (timedCount_ > 0) {
+        const Timed& next = timed_[0];
+        const auto offset = static_cast<int32_t>(next.frame - cycleFirst_);
+        if (offset >= static_cast<int32_t>(end)) return;
+        write(static_cast<uint32_t>(std::max(offset, 0)), next.item.bytes.data(), next.item.length);
+        std::pop_heap(timed_.begin(), timed_.begin() + static_cast<long>(timedCount_), later);
+        --timedCount_;
+    }
+}
+
 void JackSession::write(uint32_t offset, const uint8_t* bytes, size_t length) {
-    if (!blocked_ && jack_midi_event_write(cycleOut_, offset, bytes, length) == 0) return;
+    // A cycle's events go out in frame order.
+    offset = std::max(offset, lastOffset_);
+    if (!blocked_ && jack_midi_event_write(cycleOut_, offset, bytes, length) == 0) {
+        lastOffset_ = offset;
+        return;
+    }
     // The buffer is full: this and everything after it waits, in order.
     blocked_ = true;
     if (backlogSize_ == kBacklog) {
@@ -334,6 +396,8 @@ int JackSession::process(uint32_t frames, void* self) {
     jack_midi_clear_buffer(s.cycleOut_);
     s.blocked_ = false;
     s.cycleOffset_ = 0;
+    s.lastOffset_ = 0;
+    s.cycleFirst_ = jack_last_frame_time(s.client_);
     // What waited from earlier cycles goes first, in order.
     while (s.backlogSize_ > 0) {
         const MidiMailbox::Item& item = s.backlog_[s.backlogHead_];
@@ -347,23 +411,25 @@ int JackSession::process(uint32_t frames, void* self) {
     MidiMailbox::Item item;
     while (!s.blocked_ && s.mailbox_.pop(item))
         s.write(0, item.bytes.data(), item.length);
+    s.takeTimed();
 
     if (const InputCallback* sink = s.sink_.load()) {
         tlsProcessing = &s;
         void* in = jack_port_get_buffer(s.in_, frames);
-        const jack_nframes_t first = jack_last_frame_time(s.client_);
         const uint32_t count = jack_midi_get_event_count(in);
         for (uint32_t i = 0; i < count; ++i) {
             jack_midi_event_t e;
             if (jack_midi_event_get(&e, in, i) != 0) continue;
+            s.writeTimedBefore(e.time + 1);
             s.cycleOffset_ = e.time;
             const int64_t us =
-                static_cast<int64_t>(jack_frames_to_time(s.client_, first + e.time)) +
+                static_cast<int64_t>(jack_frames_to_time(s.client_, s.cycleFirst_ + e.time)) +
                 s.clockOffsetUs_;
             (*sink)(e.buffer, e.size, us / 1000);
         }
         tlsProcessing = nullptr;
     }
+    s.writeTimedBefore(frames);
     s.renderSynth(frames);
     s.inCallback_.store(false, std::memory_order_release);
     s.cycles_.fetch_add(1, std::memory_order_release);

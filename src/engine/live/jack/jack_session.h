@@ -11,6 +11,7 @@
 // (those to ports not there yet as soon as they are) and the synthesizer.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,7 @@
 
 typedef struct _jack_client jack_client_t;
 typedef struct _jack_port jack_port_t;
+typedef uint32_t jack_nframes_t;
 
 namespace corvala::live {
 
@@ -60,6 +62,13 @@ class JackSession {
     // GUI thread: waits (briefly, never while the server is gone) until what
     // was sent reached a cycle.
     void flush();
+    // GUI thread: the message goes out at the frame of that instant (at the
+    // start of the first cycle after it, when late); false when too many
+    // wait already.
+    bool sendAt(std::chrono::steady_clock::time_point at, const uint8_t* bytes, size_t length);
+    // GUI thread: drops what sendAt() queued; none of it goes out after this
+    // returns.
+    void clearTimed();
 
     // GUI thread: the synthesizer the client's audio outputs "synth_left"
     // and "synth_right" play (connected to the first two physical playback
@@ -91,6 +100,11 @@ class JackSession {
     static int process(uint32_t frames, void* self);
     void write(uint32_t offset, const uint8_t* bytes, size_t length);
     void renderSynth(uint32_t frames);
+    // Process thread: takes in the timed sends, writes those due before
+    // `end` frames into the cycle.
+    void takeTimed();
+    void writeTimedBefore(uint32_t end);
+    void waitForCycles();
     // JACK's notification thread: the server has gone away.
     static void serverGone(void* self);
 
@@ -124,6 +138,24 @@ class JackSession {
     std::array<MidiMailbox::Item, kBacklog> backlog_{};
     size_t backlogHead_ = 0, backlogSize_ = 0;
     std::atomic<uint64_t> lost_{0};
+
+    MidiMailbox timedMailbox_;
+    std::atomic<uint32_t> timedGeneration_{0};
+    // Process thread only: the timed sends taken in, a heap soonest first,
+    // and the cycle's first frame and last written offset.
+    struct Timed {
+        jack_nframes_t frame;
+        uint64_t order;
+        MidiMailbox::Item item;
+    };
+    static constexpr size_t kTimed = 8192;
+    static bool later(const Timed& a, const Timed& b);
+    std::array<Timed, kTimed> timed_{};
+    size_t timedCount_ = 0;
+    uint64_t timedOrder_ = 0;
+    uint32_t seenGeneration_ = 0;
+    jack_nframes_t cycleFirst_ = 0;
+    uint32_t lastOffset_ = 0;
 
     std::atomic<JackAudioSource*> synth_{nullptr};
     MidiMailbox synthMailbox_;

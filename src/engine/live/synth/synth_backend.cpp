@@ -43,7 +43,7 @@ SynthBackend::SynthBackend(SynthEngine::Audio audio, std::shared_ptr<JackSession
 // An engine still being made is waited for, then closed; the JACK client
 // lets go of it first.
 SynthBackend::~SynthBackend() {
-    if (engine_ && inJack_) jack_->attachSynth(nullptr);
+    if (attached_) jack_->attachSynth(nullptr);
 }
 
 void SynthBackend::prepare() {
@@ -55,10 +55,16 @@ void SynthBackend::prepare() {
 }
 
 SynthEngine& SynthBackend::engine() {
-    if (engine_) return *engine_;
-    prepare();
-    engine_ = making_.get();
-    if (inJack_) jack_->attachSynth(engine_.get());
+    if (!engine_) {
+        prepare();
+        engine_ = making_.get();
+    }
+    // A JACK client that could not take it (its server went away meanwhile)
+    // is asked again at the next open.
+    if (inJack_ && !attached_) {
+        jack_->attachSynth(engine_.get());
+        attached_ = true;
+    }
     return *engine_;
 }
 
