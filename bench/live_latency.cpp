@@ -28,17 +28,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <dirent.h>
+#include <fstream>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/shell/form1.h"
 #include "bench_support.h"
 #include "core/error.h"
 #include "engine/live/device_catalog.h"
+#include "engine/live/synth/soundfont_search.h"
+#include "engine/live/synth/synth_backend.h"
 #include "engine/live/synth/synth_engine.h"
 #include "support/memory_backend.h"
 
@@ -95,14 +102,92 @@ class TimedApplication : public QApplication {
     Times times_;
 };
 
+constexpr int kPaths = 3; // through the program, direct, through jalv
+constexpr const char* kPathNames[kPaths] = {"through the program", "direct", "through jalv"};
+
 struct Arrival {
-    int port = 0; // 0 through the program, 1 direct
+    int port = 0; // a path: 0 through the program, 1 direct, 2 through jalv
     std::array<uint8_t, 3> bytes{};
     jack_nframes_t frame = 0;
     jack_nframes_t period = 0; // first frame of the period it arrived in
 };
 
-// A JACK client with two MIDI inputs that notes every arrival with its frame,
+// CPU seconds (user + system) from a /proc/.../stat file; 0 when unreadable.
+double statCpuSeconds(const std::string& path) {
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const size_t close = text.rfind(')'); // the name may hold blanks
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::set<int> ownThreads() {
+    std::set<int> tids;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(dir))
+            if (e->d_name[0] != '.') tids.insert(std::atoi(e->d_name));
+        closedir(dir);
+    }
+    return tids;
+}
+
+// The CPU of the program inside this process: the window's thread and every
+// thread started since `before` (its JACK client, the synthesizer, the
+// pump), not the sender's and receiver's clients. Read for a phase as a
+// difference.
+class ProgramCpu {
+  public:
+    explicit ProgramCpu(std::set<int> before) : before_(std::move(before)) {}
+    double seconds() const {
+        double sum = statCpuSeconds("/proc/self/task/" + std::to_string(getpid()) + "/stat");
+        for (int tid : ownThreads())
+            if (!before_.count(tid))
+                sum += statCpuSeconds("/proc/self/task/" + std::to_string(tid) + "/stat");
+        return sum;
+    }
+
+  private:
+    std::set<int> before_;
+};
+
+// Another process's CPU seconds, 0 without one.
+double processCpuSeconds(int pid) {
+    return pid > 0 ? statCpuSeconds("/proc/" + std::to_string(pid) + "/stat") : 0;
+}
+
+// Private memory (Private_Clean + Private_Dirty) in MB.
+double privateMb(const std::string& pid) {
+    std::ifstream in("/proc/" + pid + "/smaps_rollup");
+    std::string key;
+    double kb = 0, sum = 0;
+    while (in >> key) {
+        if (key.rfind("Private_", 0) == 0 && in >> kb) sum += kb;
+        in.ignore(1 << 12, '\n');
+    }
+    return sum / 1024;
+}
+
+// jalv hosting the transpose filter, started by the script: its client
+// name and process id, or none.
+struct Jalv {
+    std::string client;
+    int pid = 0;
+    static Jalv fromEnvironment() {
+        const char* client = std::getenv("LIVE_LATENCY_JALV");
+        const char* pid = std::getenv("LIVE_LATENCY_JALV_PID");
+        return client && pid ? Jalv{client, std::atoi(pid)} : Jalv{};
+    }
+    bool present() const { return !client.empty(); }
+};
+
+// A JACK client with a MIDI input for each path that notes every arrival with its frame,
 // and the frame clock at every xrun.
 class JackReceiver {
   public:
@@ -111,6 +196,7 @@ class JackReceiver {
     JackReceiver() : client_(openJackClient(kReceiverName)), arrivals_(capacity), xruns_(capacity) {
         ports_[0] = registerMidiPort(client_, "program", JackPortIsInput);
         ports_[1] = registerMidiPort(client_, "direct", JackPortIsInput);
+        ports_[2] = registerMidiPort(client_, "jalv", JackPortIsInput);
         if (jack_set_process_callback(client_, &JackReceiver::process, this) != 0 ||
             jack_set_xrun_callback(client_, &JackReceiver::xrun, this) != 0 ||
             jack_activate(client_) != 0)
@@ -143,7 +229,7 @@ class JackReceiver {
     void take(jack_nframes_t frames) {
         const jack_nframes_t now = jack_last_frame_time(client_);
         size_t n = arrivalCount_.load(std::memory_order_relaxed);
-        for (int p = 0; p < 2; ++p) {
+        for (int p = 0; p < kPaths; ++p) {
             void* buffer = jack_port_get_buffer(ports_[p], frames);
             const uint32_t count = jack_midi_get_event_count(buffer);
             for (uint32_t i = 0; i < count && n < capacity; ++i) {
@@ -169,7 +255,7 @@ class JackReceiver {
     }
 
     jack_client_t* client_;
-    std::array<jack_port_t*, 2> ports_{};
+    std::array<jack_port_t*, kPaths> ports_{};
     std::vector<Arrival> arrivals_;
     std::atomic<size_t> arrivalCount_{0};
     std::vector<jack_nframes_t> xruns_;
@@ -216,6 +302,7 @@ struct JackRun {
     std::vector<Arrival> arrivals;
     std::vector<jack_nframes_t> xruns;
     TimedApplication::Times thread;
+    double programCpu = 0, jalvCpu = 0; // % of a core over the pass
 };
 
 struct PathResult {
@@ -273,9 +360,9 @@ int64_t percentile(const std::vector<int64_t>& sorted, double p) {
     return sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
 }
 
-JackRun playThrough(const char* window, JackSender& sender, JackReceiver& receiver, int notes,
-                    TimedApplication& app, int perSecond = kNotesPerSecond) {
-    JackRun run{window, notePlan(notes, receiver.sampleRate(), perSecond), {}, {}, {}, {}, {}};
+// Plays run.plan and keeps what the sender and the receiver saw.
+void play(JackRun& run, JackSender& sender, JackReceiver& receiver, int notes,
+          TimedApplication& app, int perSecond) {
     app.startTiming();
     const size_t arrivalsFrom = receiver.arrivalCount(), xrunsFrom = receiver.xrunCount();
     sender.start(run.plan);
@@ -288,6 +375,29 @@ JackRun playThrough(const char* window, JackSender& sender, JackReceiver& receiv
     run.arrivals = receiver.arrivals(arrivalsFrom);
     run.xruns = receiver.xruns(xrunsFrom);
     run.thread = app.stopTiming();
+}
+
+// What the program and jalv used of a core while `phase` ran, in %.
+struct CpuShare {
+    double program = 0, jalv = 0;
+};
+CpuShare measureCpu(const ProgramCpu& program, const Jalv& jalv,
+                    const std::function<void()>& phase) {
+    const auto start = Clock::now();
+    const double p0 = program.seconds(), j0 = processCpuSeconds(jalv.pid);
+    phase();
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    return {100 * (program.seconds() - p0) / wall, 100 * (processCpuSeconds(jalv.pid) - j0) / wall};
+}
+
+JackRun playThrough(const char* window, JackSender& sender, JackReceiver& receiver, int notes,
+                    TimedApplication& app, const ProgramCpu& cpu, const Jalv& jalv,
+                    int perSecond = kNotesPerSecond) {
+    JackRun run{window, notePlan(notes, receiver.sampleRate(), perSecond), {}, {}, {}, {}, {}};
+    const CpuShare share =
+        measureCpu(cpu, jalv, [&] { play(run, sender, receiver, notes, app, perSecond); });
+    run.programCpu = share.program;
+    run.jalvCpu = share.jalv;
     return run;
 }
 
@@ -304,8 +414,8 @@ void printJackHeader(jack_nframes_t period, jack_nframes_t rate) {
         "| window | path | on sent | on recv | releases recv | p50 µs | p99 µs | max µs | "
         "p50 periods | p99 periods | max periods | arrived in period +0/+1/+2/+3… | "
         "added frames p50 / p99 / max | offsets kept | xruns | lost (near xrun) | target |\n");
-    std::printf(
-        "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---|\n");
+    std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:"
+                "|---|\n");
 }
 
 // The program's share: its percentile minus the direct path's, in frames.
@@ -351,33 +461,57 @@ void printWindowThread(const std::vector<JackRun>& runs) {
                     medianAndMax(run.thread.repaintMs).c_str());
 }
 
-void printJackRun(const JackRun& run, jack_nframes_t period, jack_nframes_t rate) {
-    const PathResult program = matchPath(run, 0, period, rate);
+void printJackRun(const JackRun& run, jack_nframes_t period, jack_nframes_t rate, bool jalv) {
     const PathResult direct = matchPath(run, 1, period, rate);
     const auto us = [&](int64_t frames) { return fixed(1e6 * frames / rate, 0); };
     const auto periods = [&](int64_t frames) {
         return fixed(static_cast<double>(frames) / period, 2);
     };
-    for (int p = 0; p < 2; ++p) {
-        const PathResult& r = p == 0 ? program : direct;
+    for (int p = 0; p < (jalv ? kPaths : 2); ++p) {
+        const PathResult r = matchPath(run, p, period, rate);
         const int64_t p50 = percentile(r.latency, 50), p99 = percentile(r.latency, 99);
         const int64_t max = r.latency.empty() ? 0 : r.latency.back();
-        const std::string target = p == 0 ? verdict(program, direct) : std::string("floor");
-        const std::string added =
-            p == 0 ? std::to_string(addedFrames(program, direct, 50)) + " / " +
-                         std::to_string(addedFrames(program, direct, 99)) + " / " +
-                         std::to_string(addedFrames(program, direct, 100))
-                   : std::string("-");
+        const std::string target = p == 0   ? verdict(r, direct)
+                                   : p == 1 ? std::string("floor")
+                                            : std::string("peer");
+        const std::string added = p == 1 ? std::string("-")
+                                         : std::to_string(addedFrames(r, direct, 50)) + " / " +
+                                               std::to_string(addedFrames(r, direct, 99)) + " / " +
+                                               std::to_string(addedFrames(r, direct, 100));
+        const std::string cpu = p == 0   ? fixed(run.programCpu, 2)
+                                : p == 2 ? fixed(run.jalvCpu, 2)
+                                         : std::string("-");
         const auto& later = r.periodsLater;
         std::printf("| %s | %s | %d | %d | %d | %s | %s | %s | %s | %s | %s | %d/%d/%d/%d | %s | "
-                    "%s %% | %zu | %d (%d) | %s |\n",
-                    run.window, p == 0 ? "through the program" : "direct", r.strikesSent,
-                    r.strikesReceived, r.releasesReceived, us(p50).c_str(), us(p99).c_str(),
-                    us(max).c_str(), periods(p50).c_str(), periods(p99).c_str(),
-                    periods(max).c_str(), later[0], later[1], later[2], later[3], added.c_str(),
-                    fixed(offsetsKept(r), 1).c_str(), run.xruns.size(), r.lost, r.lostNearXrun,
-                    target.c_str());
+                    "%s %% | %zu | %d (%d) | %s | %s |\n",
+                    run.window, kPathNames[p], r.strikesSent, r.strikesReceived, r.releasesReceived,
+                    us(p50).c_str(), us(p99).c_str(), us(max).c_str(), periods(p50).c_str(),
+                    periods(p99).c_str(), periods(max).c_str(), later[0], later[1], later[2],
+                    later[3], added.c_str(), fixed(offsetsKept(r), 1).c_str(), run.xruns.size(),
+                    r.lost, r.lostNearXrun, cpu.c_str(), target.c_str());
     }
+}
+
+// CPU at rest and at 1,000 notes/s against jalv's, and private memory.
+void printCpuAndMemory(const CpuShare& idle, const JackRun& fast, const Jalv& jalv) {
+    std::printf("\n| measure | program | jalv | target |\n|---|---:|---:|---|\n");
+    std::printf(
+        "| CPU at rest, output not the synthesizer (%% of a core) | %s | %s | ≤ 0.5: %s |\n",
+        fixed(idle.program, 2).c_str(), jalv.present() ? fixed(idle.jalv, 2).c_str() : "-",
+        idle.program <= 0.5 ? "met" : "MISSED");
+    const std::string ratio =
+        jalv.present() && fast.jalvCpu > 0
+            ? "≤ 2 × jalv: " + std::string(fast.programCpu <= 2 * fast.jalvCpu ? "met" : "MISSED") +
+                  " (" + fixed(fast.programCpu / fast.jalvCpu, 1) + " ×)"
+            : std::string("no jalv: no target");
+    std::printf("| CPU at 1,000 notes/s (%% of a core) | %s | %s | %s |\n",
+                fixed(fast.programCpu, 2).c_str(),
+                jalv.present() ? fixed(fast.jalvCpu, 2).c_str() : "-", ratio.c_str());
+    std::printf("| private memory (MB) | %s | %s | |\n", fixed(privateMb("self"), 1).c_str(),
+                jalv.present() ? fixed(privateMb(std::to_string(jalv.pid)), 1).c_str() : "-");
+    std::printf("\nThe program's CPU is its window thread and the threads it started (JACK "
+                "client, synthesizer, pump); its memory is this whole process, Qt, the "
+                "SoundFont and the benchmark's own clients included.\n");
 }
 
 // The synthesizer's engine as the standard catalogue makes it, and the JACK
@@ -410,14 +544,221 @@ void printSynthEngine(jack_client_t* client) {
                                                                                  : "MISSED");
 }
 
+// Note to sound. A sound starts at the first sample above kOnsetLevel after
+// at least 100 ms below it.
+constexpr float kOnsetLevel = 0.001f; // −60 dBFS
+constexpr int kSoundNotes = 40;
+constexpr const char* kStandaloneName = "latency_fluidsynth";
+
+// A JACK client with a stereo input for each synthesizer (0 the program's,
+// 1 the standalone one) that notes the frame of each sound's start.
+class OnsetRecorder {
+  public:
+    static constexpr int kSources = 2;
+    static constexpr size_t capacity = 4096;
+
+    OnsetRecorder() : client_(openJackClient("latency_recorder")) {
+        for (int s = 0; s < kSources; ++s) {
+            onsets_[s].resize(capacity);
+            for (int c = 0; c < 2; ++c) {
+                const std::string name = std::to_string(s) + (c == 0 ? "_left" : "_right");
+                ports_[s][c] = jack_port_register(client_, name.c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                                  JackPortIsInput, 0);
+                if (!ports_[s][c]) throw Error("cannot register the recorder's ports");
+            }
+        }
+        if (jack_set_process_callback(client_, &OnsetRecorder::process, this) != 0 ||
+            jack_activate(client_) != 0)
+            throw Error("cannot start the JACK recorder");
+    }
+    ~OnsetRecorder() { jack_client_close(client_); }
+    jack_client_t* client() const { return client_; }
+    std::string portName(int source, int channel) const {
+        return jack_port_name(ports_[source][channel]);
+    }
+    // Main thread.
+    std::vector<jack_nframes_t> onsets(int source) const {
+        const size_t n = counts_[source].load(std::memory_order_acquire);
+        return {onsets_[source].begin(), onsets_[source].begin() + static_cast<long>(n)};
+    }
+
+  private:
+    static int process(jack_nframes_t frames, void* self) {
+        static_cast<OnsetRecorder*>(self)->take(frames);
+        return 0;
+    }
+    void take(jack_nframes_t frames) {
+        const jack_nframes_t now = jack_last_frame_time(client_);
+        const jack_nframes_t quiet = jack_get_sample_rate(client_) / 10;
+        for (int s = 0; s < kSources; ++s) {
+            const auto* left =
+                static_cast<const float*>(jack_port_get_buffer(ports_[s][0], frames));
+            const auto* right =
+                static_cast<const float*>(jack_port_get_buffer(ports_[s][1], frames));
+            for (jack_nframes_t i = 0; i < frames; ++i) {
+                if (std::max(std::abs(left[i]), std::abs(right[i])) <= kOnsetLevel) {
+                    ++quietFrames_[s];
+                    continue;
+                }
+                const size_t n = counts_[s].load(std::memory_order_relaxed);
+                if (quietFrames_[s] >= quiet && n < capacity) {
+                    onsets_[s][n] = now + i;
+                    counts_[s].store(n + 1, std::memory_order_release);
+                }
+                quietFrames_[s] = 0;
+            }
+        }
+    }
+
+    jack_client_t* client_;
+    std::array<std::array<jack_port_t*, 2>, kSources> ports_{};
+    std::array<std::vector<jack_nframes_t>, kSources> onsets_;
+    std::array<std::atomic<size_t>, kSources> counts_{};
+    std::array<jack_nframes_t, kSources> quietFrames_{};
+};
+
+// The frames from a note-on to the first sample above kOnsetLevel, rendered
+// offline by an engine with the same SoundFont.
+int offlineAttack(const std::string& soundFont, const std::array<uint8_t, 3>& note) {
+    live::SynthEngine engine(live::SynthEngine::Audio::Offline, soundFont);
+    engine.send(note.data(), note.size());
+    const live::SynthEngine::Stereo out = engine.render(engine.sampleRate() / 4);
+    for (size_t i = 0; i < out.left.size(); ++i)
+        if (std::max(std::abs(out.left[i]), std::abs(out.right[i])) > kOnsetLevel)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Note to sound for each strike of the plan: its first onset within 200 ms.
+struct SoundResult {
+    std::vector<int64_t> frames; // sorted
+    int silent = 0;
+};
+SoundResult matchSounds(const JackSender& sender, const std::vector<jack_nframes_t>& onsets,
+                        jack_nframes_t rate) {
+    SoundResult r;
+    const auto& plan = sender.plan();
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (!isStrike(plan[i].bytes)) continue;
+        const auto found = std::find_if(onsets.begin(), onsets.end(), [&](jack_nframes_t o) {
+            const int64_t d = framesBetween(sender.sentAt()[i], o);
+            return d >= 0 && d < rate / 5;
+        });
+        if (found == onsets.end())
+            ++r.silent;
+        else
+            r.frames.push_back(framesBetween(sender.sentAt()[i], *found));
+    }
+    std::sort(r.frames.begin(), r.frames.end());
+    return r;
+}
+
+// The standalone synthesizer, its input held open (it quits at end of input).
+class StandaloneSynth {
+  public:
+    explicit StandaloneSynth(const std::string& soundFont) {
+        const std::string command =
+            std::string("exec fluidsynth -a jack -m jack -o audio.jack.id=") + kStandaloneName +
+            " -o midi.jack.id=" + kStandaloneName + " '" + soundFont + "' >/dev/null 2>&1";
+        pipe_ = popen(command.c_str(), "w");
+        if (!pipe_) throw Error("cannot start fluidsynth");
+    }
+    ~StandaloneSynth() { pclose(pipe_); }
+
+  private:
+    FILE* pipe_;
+};
+
+bool hasPort(jack_client_t* client, const std::string& name) {
+    return jack_port_by_name(client, name.c_str()) != nullptr;
+}
+
+// The same notes, one every 800 ms, into the program (output: the built-in
+// synthesizer) and into a standalone fluidsynth, both heard by one recorder.
+void benchSound(JackSender& sender) {
+    const std::string soundFont = live::findGeneralMidiSoundFont(live::systemSoundFontFolders());
+    const std::array<uint8_t, 3> note{0x90, 64, 100};
+    const jack_nframes_t rate = sender.sampleRate();
+    OnsetRecorder recorder;
+    StandaloneSynth standalone(soundFont);
+    const std::string standaloneIn = std::string(kStandaloneName) + ":midi_00";
+    const std::string standaloneOut[2] = {std::string(kStandaloneName) + ":left",
+                                          std::string(kStandaloneName) + ":right"};
+    runUntil([&] { return hasPort(recorder.client(), standaloneOut[1]); }, 10000);
+    if (jack_connect(recorder.client(), sender.outName().c_str(), standaloneIn.c_str()) != 0 ||
+        jack_connect(recorder.client(), standaloneOut[0].c_str(),
+                     recorder.portName(1, 0).c_str()) != 0 ||
+        jack_connect(recorder.client(), standaloneOut[1].c_str(),
+                     recorder.portName(1, 1).c_str()) != 0)
+        throw Error("cannot connect fluidsynth between the sender and the recorder");
+
+    QTemporaryDir programFolder;
+    auto catalog = live::DeviceCatalog::standard();
+    shell::Form1 form(*catalog,
+                      shell::TipPlaces{programFolder.path(), programFolder.filePath("tips.ini")});
+    form.startUp();
+    choose(form, "Combo2", sender.outName());
+    choose(form, "Combo1", live::SynthBackend::synthesizerName);
+    runFor(1000);
+    const char** ports =
+        jack_get_ports(recorder.client(), "^Corvala", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+    for (int c = 0; c < 2 && ports && ports[0] && ports[c]; ++c)
+        jack_connect(recorder.client(), ports[c], recorder.portName(0, c).c_str());
+    const bool heard = ports && ports[0] && ports[1];
+    if (ports) jack_free(ports);
+    if (!heard) throw Error("the program's synthesizer has no JACK audio outputs");
+    runFor(1000);
+
+    std::vector<PlannedMessage> plan;
+    const jack_nframes_t spacing = rate * 4 / 5;
+    for (int i = 0; i < kSoundNotes; ++i) {
+        const jack_nframes_t on = static_cast<jack_nframes_t>(i) * spacing + (i * 37) % 64;
+        plan.push_back({on, note});
+        plan.push_back({on + rate / 10, {note[0], note[1], 0}});
+    }
+    sender.start(plan);
+    runUntil([&] { return sender.done(); }, 1000 * (kSoundNotes + 10));
+    runFor(500);
+
+    const int attack = offlineAttack(soundFont, note);
+    const SoundResult program = matchSounds(sender, recorder.onsets(0), rate);
+    const SoundResult alone = matchSounds(sender, recorder.onsets(1), rate);
+    const auto row = [&](const char* path, const SoundResult& r, const std::string& target) {
+        const auto max = r.frames.empty() ? int64_t{0} : r.frames.back();
+        std::printf("| %s | %d | %zu | %lld / %lld / %lld | %lld | %s |\n", path, kSoundNotes,
+                    r.frames.size(), static_cast<long long>(percentile(r.frames, 50)),
+                    static_cast<long long>(percentile(r.frames, 99)), static_cast<long long>(max),
+                    static_cast<long long>(percentile(r.frames, 99) - attack), target.c_str());
+    };
+    std::printf("\nNote to sound (send frame → first sample above −60 dBFS at a recording "
+                "client), %s; offline attack of the same note: %d frames\n\n",
+                soundFont.c_str(), attack);
+    std::printf("| synthesizer | notes | sounded | frames p50 / p99 / max | p99 − offline "
+                "attack | target |\n|---|---:|---:|---:|---:|---|\n");
+    const bool met = program.silent == 0 && !program.frames.empty() &&
+                     percentile(program.frames, 99) - attack <= 64 &&
+                     program.frames.back() <= (alone.frames.empty() ? 0 : alone.frames.back());
+    row("built-in, through the program", program,
+        std::string("≤ attack + 64 at p99, never later than standalone: ") +
+            (met ? "met" : "MISSED"));
+    row("standalone fluidsynth", alone, "peer");
+}
+
 int benchJack(TimedApplication& app, int notes) {
     JackSender sender(kSenderName, false);
     JackReceiver receiver;
     if (jack_connect(sender.client(), sender.outName().c_str(), receiver.portName(1).c_str()) != 0)
         throw Error("cannot connect the sender to the receiver");
+    const Jalv jalv = Jalv::fromEnvironment();
+    if (jalv.present() && (jack_connect(sender.client(), sender.outName().c_str(),
+                                        (jalv.client + ":midiin").c_str()) != 0 ||
+                           jack_connect(sender.client(), (jalv.client + ":midiout").c_str(),
+                                        receiver.portName(2).c_str()) != 0))
+        throw Error("cannot connect jalv between the sender and the receiver");
 
     QTemporaryDir programFolder; // no option file, so no tip window
     {
+        const ProgramCpu cpu(ownThreads());
         auto catalog = live::DeviceCatalog::standard();
         shell::Form1 form(
             *catalog, shell::TipPlaces{programFolder.path(), programFolder.filePath("tips.ini")});
@@ -426,12 +767,13 @@ int benchJack(TimedApplication& app, int notes) {
         choose(form, "Combo1", receiver.portName(0));
         if (form.MIDIInput1.State() < 2 || form.MIDIOutput1.State() < 1)
             throw Error("the window did not open the sender and the receiver");
-        runFor(500); // connections settle
+        runFor(2000); // connections settle, the synthesizer's engine is made
+        const CpuShare idle = measureCpu(cpu, jalv, [] { runFor(5000); });
 
         std::vector<JackRun> runs;
-        runs.push_back(playThrough("idle", sender, receiver, notes, app));
-        runs.push_back(
-            playThrough("idle, 1,000 notes/s", sender, receiver, notes, app, kFastNotesPerSecond));
+        runs.push_back(playThrough("idle", sender, receiver, notes, app, cpu, jalv));
+        runs.push_back(playThrough("idle, 1,000 notes/s", sender, receiver, notes, app, cpu, jalv,
+                                   kFastNotesPerSecond));
 
         shell::DropDownList* presets = dropDownList(form, "Combo3");
         QTimer busy;
@@ -446,20 +788,22 @@ int benchJack(TimedApplication& app, int notes) {
         // The MIDI monitor is open while busy: it must not slow the live path.
         form.showMonitor();
         busy.start(100);
-        runs.push_back(playThrough("busy", sender, receiver, notes, app));
+        runs.push_back(playThrough("busy", sender, receiver, notes, app, cpu, jalv));
         busy.stop();
 
         printJackHeader(receiver.period(), receiver.sampleRate());
         for (const JackRun& run : runs)
-            printJackRun(run, receiver.period(), receiver.sampleRate());
+            printJackRun(run, receiver.period(), receiver.sampleRate(), jalv.present());
         std::printf("\nAn offset kept is a strike received at the very frame it was sent at; "
-                    "added frames are the program's percentile minus the direct path's.\n");
+                    "added frames are the path's percentile minus the direct path's.\n");
+        printCpuAndMemory(idle, runs[1], jalv);
         printWindowThread(runs);
         std::printf("\nWhile busy, %d presets were chosen; the choice took %s ms (median / "
                     "max).\n",
                     preset, medianAndMax(handlerMs).c_str());
     }
     printSynthEngine(sender.client());
+    benchSound(sender);
     return 0;
 }
 

@@ -24,22 +24,17 @@
 #include "engine/live/rtmidi/rtmidi_backend.h"
 #include "engine/live/synth/synth_engine.h"
 #include "engine/live/virtual/virtual_port_backend.h"
+#include "support/eventually.h"
 #include "support/jack_peer.h"
+#include "support/own_jack_server.h"
 
 using namespace corvala::live;
 using Bytes = std::vector<uint8_t>;
+using corvala::testing::eventually;
+using corvala::testing::OwnJackServer;
 using corvala::testing::Peer;
 
 namespace {
-
-template <class Cond> bool eventually(Cond cond) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 struct JackDevices : testing::Test {
     void SetUp() override {
@@ -132,6 +127,35 @@ TEST_F(JackDevices, MessagesFromAJackClientArriveWithTimeStamps) {
     EXPECT_GE(in.TimeStamp(), before);
     EXPECT_LE(in.TimeStamp(), after);
     EXPECT_EQ(wakes.load(), 0); // JACK's realtime thread makes no system call to wake anyone
+}
+
+// Timed sends (the player's) are written by the process callback at the
+// frames of their instants, not at the start of a cycle (the test server's
+// period is thousands of frames); stop() drops those still waiting.
+TEST_F(JackDevices, TimedSendsArriveAtTheFramesOfTheirInstants) {
+    MidiOutputPort out(catalog);
+    openOutput(out, peer.inName());
+    out.start();
+    const size_t before = peer.received().size(); // the programs sent at open
+    const double times[] = {300, 310.5, 400};
+    for (int i = 0; i < 3; ++i)
+        out.sendAt(times[i], corvala::midi::Message::noteOn(0, 60 + i, 90));
+    ASSERT_TRUE(eventually([&] { return peer.received().size() >= before + 3; }));
+    const auto heard = peer.receivedTimed();
+    const uint32_t first = heard[before].frame;
+    const uint32_t rate = 48000;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(heard[before + i].bytes, (Bytes{0x90, static_cast<uint8_t>(60 + i), 90}));
+        const double expected = (times[i] - times[0]) * rate / 1000;
+        EXPECT_NEAR(static_cast<double>(heard[before + i].frame - first), expected, rate / 1000)
+            << "message " << i;
+    }
+
+    out.start();
+    out.sendAt(500, corvala::midi::Message::noteOn(0, 70, 90));
+    out.stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(peer.received().size(), before + 3);
 }
 
 TEST_F(JackDevices, SentMessagesReachAJackClient) {
@@ -265,58 +289,6 @@ TEST(JackSynth, RendersOnlyWhileAnOutputIsOpen) {
 }
 
 namespace {
-
-// A dummy JACK server of the test's own under a name of its own, made the
-// default for the clients this program opens while it runs; the shared test
-// server is left alone. Started and stopped at will.
-class OwnJackServer : public testing::Test {
-  protected:
-    void SetUp() override {
-        const char* previous = std::getenv("JACK_DEFAULT_SERVER");
-        if (previous) previousName_ = previous;
-        setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-        if (!start()) GTEST_SKIP() << "jackd does not start here";
-    }
-    void TearDown() override {
-        stop();
-        if (previousName_.empty())
-            unsetenv("JACK_DEFAULT_SERVER");
-        else
-            setenv("JACK_DEFAULT_SERVER", previousName_.c_str(), 1);
-    }
-    bool start() {
-        const char* argv[] = {"jackd", "-n",    name_.c_str(), "--no-realtime", "-d",   "dummy",
-                              "-r",    "48000", "-p",          "256",           nullptr};
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-        const int failed =
-            posix_spawnp(&pid_, "jackd", &quiet, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&quiet);
-        if (failed) {
-            pid_ = 0;
-            return false;
-        }
-        return eventually([] { return jackServerAnswers(); });
-    }
-    void stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-    static std::vector<std::string> names(const std::vector<DeviceInfo>& devices) {
-        std::vector<std::string> all;
-        for (const auto& d : devices)
-            all.push_back(d.name);
-        return all;
-    }
-
-    std::string name_ = "corvala-test-" + std::to_string(getpid());
-    std::string previousName_;
-    pid_t pid_ = 0;
-};
 
 // Counts the clients of the program ("Corvala…") that register with the
 // server while it watches.

@@ -1,6 +1,7 @@
 #pragma once
 // The device backends behind the MIDI ports and the catalogue that lists their
 // devices in one order: built-in first, then hardware, software, virtual.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,15 @@ class OutputConnection {
     virtual void send(const uint8_t* bytes, size_t length) = 0;
     // True when concurrent sends need no lock (and take none).
     virtual bool sendsFromAnyThread() const { return false; }
+    // GUI thread: sends the message at that instant, timed by the device
+    // itself; false when it cannot (the caller then times it).
+    virtual bool sendAt(std::chrono::steady_clock::time_point /*at*/, const uint8_t* /*bytes*/,
+                        size_t /*length*/) {
+        return false;
+    }
+    // GUI thread: drops what sendAt() queued; none of it goes out after this
+    // returns.
+    virtual void clearTimed() {}
     // Left/right gain 0..65535 where volumeSupported(); GUI thread.
     virtual bool volumeSupported() const { return false; }
     virtual uint16_t volumeLeft() const { return 0; }

@@ -44,6 +44,7 @@ struct MidiOutputPort::Impl {
     void close() {
         if (!connection) return;
         timer.reset();
+        connection->clearTimed();
         releaseSounding();
         // No sender of another thread may still hold the connection.
         live.store(nullptr);
@@ -76,11 +77,20 @@ struct MidiOutputPort::Impl {
     }
 
     void sendAt(double ms, const ShortMessage& m) {
+        const auto at = origin + std::chrono::duration_cast<TimedSender::Clock::duration>(
+                                     std::chrono::duration<double, std::milli>(ms));
+        if (connection->sendAt(at, m.bytes.data(), m.length)) {
+            sounding.sent(m);
+            return;
+        }
         if (!timer)
             timer = std::make_unique<TimedSender>([this](const ShortMessage& x) { send(x); });
-        timer->schedule(origin + std::chrono::duration_cast<TimedSender::Clock::duration>(
-                                     std::chrono::duration<double, std::milli>(ms)),
-                        m);
+        timer->schedule(at, m);
+    }
+
+    void clearTimed() {
+        if (timer) timer->clear();
+        if (connection) connection->clearTimed();
     }
 
     DeviceCatalog& catalog;
@@ -160,7 +170,7 @@ void MidiOutputPort::close() {
 void MidiOutputPort::handOver() {
     // Nothing of ours may keep sounding on a device another player takes.
     if (!impl_->connection) return;
-    if (impl_->timer) impl_->timer->clear();
+    impl_->clearTimed();
     impl_->releaseSounding();
 }
 
@@ -171,7 +181,7 @@ void MidiOutputPort::start() {
 }
 
 void MidiOutputPort::stop() {
-    if (impl_->timer) impl_->timer->clear();
+    impl_->clearTimed();
     impl_->started = false;
 }
 

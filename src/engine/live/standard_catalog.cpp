@@ -10,7 +10,7 @@ std::unique_ptr<DeviceCatalog> DeviceCatalog::standard() {
     // One JACK client lists the ports and answers for the server throughout.
     auto jack = std::make_shared<JackSession>();
     // Start-up opens the synthesizer soon; its SoundFont loads meanwhile.
-    catalog->add(std::make_unique<SynthBackend>(SynthEngine::Audio::Driver)).prepare();
+    catalog->add(std::make_unique<SynthBackend>(SynthEngine::Audio::Driver, jack)).prepare();
     catalog->add(std::make_unique<RtMidiBackend>(MidiApi::Jack, jack));
     catalog->add(std::make_unique<RtMidiBackend>(MidiApi::AlsaSequencer));
     catalog->add(std::make_unique<VirtualPortBackend>(jack));

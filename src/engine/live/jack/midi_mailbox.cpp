@@ -7,7 +7,7 @@ MidiMailbox::MidiMailbox() : cells_(std::make_unique<Cell[]>(capacity)) {
         cells_[i].sequence.store(i, std::memory_order_relaxed);
 }
 
-bool MidiMailbox::push(const uint8_t* bytes, size_t length) {
+bool MidiMailbox::push(const uint8_t* bytes, size_t length, int64_t atUs, uint32_t generation) {
     size_t pos = enqueue_.load(std::memory_order_relaxed);
     for (;;) {
         Cell& cell = cells_[pos & (capacity - 1)];
@@ -18,6 +18,8 @@ bool MidiMailbox::push(const uint8_t* bytes, size_t length) {
                 cell.item.length = static_cast<uint8_t>(length);
                 for (size_t i = 0; i < length && i < 3; ++i)
                     cell.item.bytes[i] = bytes[i];
+                cell.item.atUs = atUs;
+                cell.item.generation = generation;
                 // Publishes the item to the consumer.
                 cell.sequence.store(pos + 1, std::memory_order_release);
                 return true;

@@ -16,12 +16,14 @@ class MidiMailbox {
     struct Item {
         std::array<uint8_t, 3> bytes{};
         uint8_t length = 0;
+        uint32_t generation = 0; // timed sends: the clearTimed() round it belongs to
+        int64_t atUs = 0;        // timed sends: when, on steadyMs()'s clock
     };
     static constexpr size_t capacity = 4096; // a power of two
 
     MidiMailbox();
     // Any thread; false when full.
-    bool push(const uint8_t* bytes, size_t length);
+    bool push(const uint8_t* bytes, size_t length, int64_t atUs = 0, uint32_t generation = 0);
     // The single consumer; false when empty.
     bool pop(Item& item);
 

@@ -9,9 +9,18 @@ namespace {
 
 class SynthOutput : public OutputConnection {
   public:
-    explicit SynthOutput(SynthEngine& engine) : engine_(engine) { engine_.outputOpened(); }
+    // With `jack`, messages go to the engine through its process callback.
+    SynthOutput(SynthEngine& engine, JackSession* jack) : engine_(engine), jack_(jack) {
+        engine_.outputOpened();
+    }
     ~SynthOutput() override { engine_.outputClosed(); }
-    void send(const uint8_t* bytes, size_t length) override { engine_.send(bytes, length); }
+    void send(const uint8_t* bytes, size_t length) override {
+        if (jack_)
+            jack_->sendToSynth(bytes, length);
+        else
+            engine_.send(bytes, length);
+    }
+    bool sendsFromAnyThread() const override { return jack_ != nullptr; }
     bool volumeSupported() const override { return true; }
     uint16_t volumeLeft() const override { return engine_.volumeLeft(); }
     uint16_t volumeRight() const override { return engine_.volumeRight(); }
@@ -19,27 +28,43 @@ class SynthOutput : public OutputConnection {
 
   private:
     SynthEngine& engine_;
+    JackSession* jack_;
 };
 
 } // namespace
 
-SynthBackend::SynthBackend(SynthEngine::Audio audio) : audio_(audio) {
+SynthBackend::SynthBackend(SynthEngine::Audio audio, std::shared_ptr<JackSession> jack)
+    : audio_(audio), jack_(std::move(jack)) {
     // Here on the GUI thread, not in the engine's worker: setting the
     // environment races with every other thread that reads it.
     forbidJackServerStart();
 }
 
-// An engine still being made is waited for, then closed.
-SynthBackend::~SynthBackend() = default;
+// An engine still being made is waited for, then closed; the JACK client
+// lets go of it first.
+SynthBackend::~SynthBackend() {
+    if (attached_) jack_->attachSynth(nullptr);
+}
 
 void SynthBackend::prepare() {
     if (engine_ || making_.valid()) return;
-    making_ = std::async(std::launch::async,
-                         [audio = audio_] { return std::make_unique<SynthEngine>(audio); });
+    inJack_ = audio_ == SynthEngine::Audio::Driver && jack_ && jack_->serverAnswers();
+    making_ = std::async(std::launch::async, [audio = inJack_ ? SynthEngine::Audio::Jack : audio_] {
+        return std::make_unique<SynthEngine>(audio);
+    });
 }
 
 SynthEngine& SynthBackend::engine() {
-    if (!engine_) engine_ = making_.valid() ? making_.get() : std::make_unique<SynthEngine>(audio_);
+    if (!engine_) {
+        prepare();
+        engine_ = making_.get();
+    }
+    // A JACK client that could not take it (its server went away meanwhile)
+    // is asked again at the next open.
+    if (inJack_ && !attached_) {
+        jack_->attachSynth(engine_.get());
+        attached_ = true;
+    }
     return *engine_;
 }
 
@@ -54,7 +79,8 @@ std::unique_ptr<InputConnection> SynthBackend::openInput(const std::string& name
 std::unique_ptr<OutputConnection> SynthBackend::openOutput(const std::string& name) {
     if (name != defaultOutputName && name != synthesizerName)
         throw Error("MIDI output \"" + name + "\" is not available");
-    return std::make_unique<SynthOutput>(engine());
+    SynthEngine& synth = engine();
+    return std::make_unique<SynthOutput>(synth, inJack_ ? jack_.get() : nullptr);
 }
 
 } // namespace corvala::live

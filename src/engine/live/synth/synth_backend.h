@@ -2,11 +2,14 @@
 // The outputs played by the built-in synthesizer: the system's default output
 // (device id -1) and the built-in synthesizer itself (id 0). Both use one
 // engine, created at the first open (or made ready beforehand by prepare())
-// and kept, so reopening is instant.
+// and kept, so reopening is instant. When a JACK server answers as the engine
+// is made, the program's JACK client renders it (two audio outputs, each
+// message at its frame); otherwise it plays through an audio driver.
 #include <future>
 #include <memory>
 
 #include "engine/live/device_catalog.h"
+#include "engine/live/jack/jack_session.h"
 #include "engine/live/synth/synth_engine.h"
 
 namespace corvala::live {
@@ -16,7 +19,8 @@ class SynthBackend : public MidiBackend {
     static constexpr const char* defaultOutputName = "Default MIDI output";
     static constexpr const char* synthesizerName = "Built-in synthesizer";
 
-    explicit SynthBackend(SynthEngine::Audio audio);
+    // With `jack`, a Driver engine becomes a Jack one while its server answers.
+    explicit SynthBackend(SynthEngine::Audio audio, std::shared_ptr<JackSession> jack = {});
     ~SynthBackend() override;
 
     // Starts making the engine on a worker thread (loading the SoundFont and
@@ -38,6 +42,9 @@ class SynthBackend : public MidiBackend {
 
   private:
     SynthEngine::Audio audio_;
+    std::shared_ptr<JackSession> jack_;
+    bool inJack_ = false;   // the engine is (or is being made) a Jack one
+    bool attached_ = false; // the JACK client renders it
     std::unique_ptr<SynthEngine> engine_;
     std::future<std::unique_ptr<SynthEngine>> making_; // valid while prepare()'s work is pending
 };

@@ -72,6 +72,7 @@ SynthEngine::SynthEngine(Audio audio, const std::string& soundFont)
     fluid_settings_setint(settings_, "audio.periods", 2);
     fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
     fluid_settings_setstr(settings_, "audio.jack.id", "Corvala synth");
+    if (audio == Audio::Jack) fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
     synth_ = new_fluid_synth(settings_);
     const bool loaded = synth_ && [&] {
         QuietFluid quiet; // the Error below says it in one line
@@ -152,7 +153,8 @@ void SynthEngine::setVolume(uint16_t left, uint16_t right) {
     right_.store(right);
 }
 
-// Audio thread: the dry signal and both effects mixed into the two outputs.
+// Audio thread: the dry signal and both effects mixed into the two outputs,
+// which start silent.
 void SynthEngine::renderInto(int frames, float* left, float* right) {
     float* out[2] = {left, right};
     float* fx[4] = {left, right, left, right};
@@ -170,18 +172,25 @@ void SynthEngine::outputClosed() {
     openOutputs_.fetch_sub(1, std::memory_order_relaxed);
 }
 
+// No output chooses the synthesizer (and the tail has faded): silence costs
+// nothing to render.
+bool SynthEngine::rendering(int frames) {
+    callbackFrames_.store(frames, std::memory_order_relaxed);
+    return openOutputs_.load(std::memory_order_relaxed) > 0 ||
+           tailFrames_.fetch_sub(frames, std::memory_order_relaxed) > 0;
+}
+
+void SynthEngine::render(uint32_t frames, float* left, float* right) {
+    const auto n = static_cast<int>(frames);
+    // FluidSynth mixes into what the buffers hold.
+    std::fill(left, left + n, 0.0f);
+    std::fill(right, right + n, 0.0f);
+    if (rendering(n)) renderInto(n, left, right);
+}
+
 int SynthEngine::process(void* self, int frames, int, float*[], int nout, float* out[]) {
     if (nout < 2) return FLUID_FAILED;
-    auto* engine = static_cast<SynthEngine*>(self);
-    engine->callbackFrames_.store(frames, std::memory_order_relaxed);
-    if (engine->openOutputs_.load(std::memory_order_relaxed) == 0 &&
-        engine->tailFrames_.fetch_sub(frames, std::memory_order_relaxed) <= 0) {
-        // No output chooses the synthesizer: silence costs nothing to render.
-        std::fill(out[0], out[0] + frames, 0.0f);
-        std::fill(out[1], out[1] + frames, 0.0f);
-        return FLUID_OK;
-    }
-    engine->renderInto(frames, out[0], out[1]);
+    static_cast<SynthEngine*>(self)->render(static_cast<uint32_t>(frames), out[0], out[1]);
     return FLUID_OK;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // The built-in synthesizer: one FluidSynth engine with a General MIDI
 // SoundFont, played through the first audio driver that works, with a left and
-// right gain applied in its audio callback.
+// right gain applied in its audio callback, or rendered by the program's own
+// JACK client.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "engine/live/jack/jack_audio_source.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
@@ -14,9 +17,12 @@ typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
 
 namespace corvala::live {
 
-class SynthEngine {
+class SynthEngine : public JackAudioSource {
   public:
-    enum class Audio { Driver, Offline };
+    // Jack: no driver; the program's JACK client plays and renders it on its
+    // process thread (play, render), the only thread that may touch it, so
+    // FluidSynth takes no lock.
+    enum class Audio { Driver, Offline, Jack };
 
     // Loads the SoundFont (found in the system's SoundFont folders unless one
     // is given). With Audio::Driver it tries pipewire, pulseaudio, jack and
@@ -24,12 +30,17 @@ class SynthEngine {
     // (audioDriversToTry); when none works it logs one line and stays silent.
     // Throws corvala::Error without a usable SoundFont.
     explicit SynthEngine(Audio audio, const std::string& soundFont = {});
-    ~SynthEngine();
+    ~SynthEngine() override;
     SynthEngine(const SynthEngine&) = delete;
     SynthEngine& operator=(const SynthEngine&) = delete;
 
-    // Any thread: plays one short message.
+    // Any thread (Audio::Jack: the process thread only): plays one short
+    // message.
     void send(const uint8_t* bytes, size_t length);
+    void play(const uint8_t* bytes, size_t length) override { send(bytes, length); }
+    // The audio thread: the next frames, gains applied, or silence while no
+    // output is open (see outputOpened).
+    void render(uint32_t frames, float* left, float* right) override;
 
     // GUI thread: an output of the engine opened or closed. The audio driver
     // renders only while one is open, and for two seconds after the last
@@ -70,6 +81,7 @@ class SynthEngine {
 
   private:
     static int process(void* self, int frames, int nfx, float* fx[], int nout, float* out[]);
+    bool rendering(int frames);
     void renderInto(int frames, float* left, float* right);
     void startAudio();
 

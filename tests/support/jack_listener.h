@@ -1,0 +1,68 @@
+#pragma once
+// A JACK program for tests that listens: two audio inputs "left" and "right",
+// noting the absolute frame at which each sound starts (a sample above the
+// level after a period of silence). Needs a running JACK server.
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace corvala::testing {
+
+class Listener {
+  public:
+    explicit Listener(float level) : level_(level) {
+        client_ = jack_client_open("corvala_test_listener", JackNoStartServer, nullptr);
+        if (!client_) return;
+        for (int c = 0; c < 2; ++c)
+            ports_[c] = jack_port_register(client_, c == 0 ? "left" : "right",
+                                           JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &Listener::process, this);
+        jack_activate(client_);
+    }
+    ~Listener() {
+        if (client_) jack_client_close(client_);
+    }
+    bool ok() const { return client_ && ports_[0] && ports_[1]; }
+    std::string portName(int channel) const { return jack_port_name(ports_[channel]); }
+    bool connectFrom(const std::string& left, const std::string& right) {
+        return jack_connect(client_, left.c_str(), portName(0).c_str()) == 0 &&
+               jack_connect(client_, right.c_str(), portName(1).c_str()) == 0;
+    }
+    std::vector<uint32_t> onsets() const {
+        std::lock_guard lock(mutex_);
+        return onsets_;
+    }
+
+  private:
+    static int process(jack_nframes_t frames, void* self) {
+        auto& l = *static_cast<Listener*>(self);
+        const jack_nframes_t first = jack_last_frame_time(l.client_);
+        const auto* left = static_cast<const float*>(jack_port_get_buffer(l.ports_[0], frames));
+        const auto* right = static_cast<const float*>(jack_port_get_buffer(l.ports_[1], frames));
+        std::lock_guard lock(l.mutex_);
+        for (jack_nframes_t i = 0; i < frames; ++i) {
+            if (std::max(std::fabs(left[i]), std::fabs(right[i])) <= l.level_) {
+                ++l.quiet_;
+                continue;
+            }
+            if (l.quiet_ >= kSilence) l.onsets_.push_back(first + i);
+            l.quiet_ = 0;
+        }
+        return 0;
+    }
+
+    static constexpr uint32_t kSilence = 4800; // 100 ms at 48 kHz
+    float level_;
+    jack_client_t* client_ = nullptr;
+    jack_port_t* ports_[2] = {nullptr, nullptr};
+    mutable std::mutex mutex_;
+    std::vector<uint32_t> onsets_;
+    uint32_t quiet_ = kSilence;
+};
+
+} // namespace corvala::testing
