@@ -3,6 +3,7 @@
 #include "support/form_fixture.h"
 
 #include "engine/live/rtmidi/rtmidi_backend.h"
+#include "support/device_choice.h"
 #include "support/jack_peer.h"
 #include "support/menu.h"
 #include "support/midi_bytes.h"
@@ -43,10 +44,7 @@ class JackLivePath : public FormFixture {
         listener.reset();
     }
     void choose(const char* list, const std::string& device) {
-        auto* combo = control<DropDownList>(list);
-        const int row = combo->findText(QString::fromStdString(device));
-        ASSERT_GE(row, 0) << device;
-        combo->setListIndex(row);
+        corvala::testing::chooseDevice(control<DropDownList>(list), device);
     }
     // Notes the peer received, without the program changes an open sends.
     std::vector<Bytes> heard() const {

@@ -5,6 +5,7 @@
 
 #include "engine/live/jack/jack_session.h"
 #include "engine/live/synth/synth_backend.h"
+#include "support/device_choice.h"
 #include "support/jack_listener.h"
 #include "support/jack_peer.h"
 #include "support/own_jack_server.h"
@@ -44,10 +45,7 @@ class JackRestart : public OwnJackServer {
         OwnJackServer::TearDown();
     }
     void choose(const char* list, const std::string& device) {
-        auto* combo = form->control<DropDownList>(list);
-        const int row = combo->findText(QString::fromStdString(device));
-        ASSERT_GE(row, 0) << device;
-        combo->setListIndex(row);
+        corvala::testing::chooseDevice(form->control<DropDownList>(list), device);
     }
     // The server stops and starts again; the peer chosen before is gone.
     void restart() {

@@ -5,6 +5,7 @@
 
 #include "engine/live/rtmidi/rtmidi_backend.h"
 #include "engine/live/synth/synth_backend.h"
+#include "support/device_choice.h"
 #include "support/jack_listener.h"
 #include "support/jack_peer.h"
 
@@ -65,10 +66,7 @@ class SynthInJackCycle : public FormFixture {
         peer.reset();
     }
     void choose(const char* list, const std::string& device) {
-        auto* combo = control<DropDownList>(list);
-        const int row = combo->findText(QString::fromStdString(device));
-        ASSERT_GE(row, 0) << device;
-        combo->setListIndex(row);
+        corvala::testing::chooseDevice(control<DropDownList>(list), device);
     }
     // The sounds heard within `ms` from now.
     std::vector<uint32_t> listen(int ms) {
