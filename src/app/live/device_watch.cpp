@@ -76,22 +76,22 @@ DeviceWatch::DeviceWatch(MidiInputPort& in, MidiOutputPort& out, PortControl& po
 }
 
 void DeviceWatch::start() {
-    inputs_ = entries(in_, c_.Combo2->count(), 0);
-    outputs_ = entries(out_, c_.Combo1->count(), -1);
+    inputs_ = entries(in_, c_.inputList->count(), 0);
+    outputs_ = entries(out_, c_.outputList->count(), -1);
     timer_.start();
 }
 
 void DeviceWatch::poll() {
-    follow(in_, c_.Combo2, inputs_, 0, "MIDI input", [this] { ports_.reopenInput(); });
-    follow(out_, c_.Combo1, outputs_, -1, "MIDI output", [this] { ports_.chooseOutput(); });
+    follow(in_, c_.inputList, inputs_, 0, "MIDI input", [this] { ports_.reopenInput(); });
+    follow(out_, c_.outputList, outputs_, -1, "MIDI output", [this] { ports_.chooseOutput(); });
 }
 
 DeviceWatch::Entry DeviceWatch::chosenInput() const {
-    return at(inputs_, c_.Combo2->listIndex());
+    return at(inputs_, c_.inputList->listIndex());
 }
 
 DeviceWatch::Entry DeviceWatch::chosenOutput() const {
-    return at(outputs_, c_.Combo1->listIndex());
+    return at(outputs_, c_.outputList->listIndex());
 }
 
 } // namespace corvala::live

@@ -20,7 +20,7 @@ PortControl::PortControl(MidiInputPort& in, MidiOutputPort& out, const PortContr
     : in_(in), out_(out), c_(c), hideFilePanel_(std::move(hideFilePanel)) {}
 
 void PortControl::openOutputDevice() {
-    out_.setDeviceID(c_.Combo1->listIndex() - 1);
+    out_.setDeviceID(c_.outputList->listIndex() - 1);
     out_.open();
 }
 
@@ -48,7 +48,7 @@ void PortControl::stopOutput() {
 }
 
 void PortControl::openInput() {
-    in_.setDeviceID(c_.Combo2->listIndex());
+    in_.setDeviceID(c_.inputList->listIndex());
     in_.open();
 }
 
@@ -72,18 +72,18 @@ void PortControl::chooseOutput() {
     const int id = out_.DeviceID();
     if (state >= 1 || id == -1) {
         out_.close();
-        c_.VSlider1->setEnabled(false);
-        c_.VSlider2->setEnabled(false);
-        loadSlider(c_.VSlider1, 0);
-        loadSlider(c_.VSlider2, 0);
+        c_.leftVolume->setEnabled(false);
+        c_.rightVolume->setEnabled(false);
+        loadSlider(c_.leftVolume, 0);
+        loadSlider(c_.rightVolume, 0);
     }
-    out_.setDeviceID(c_.Combo1->listIndex() - 1);
+    out_.setDeviceID(c_.outputList->listIndex() - 1);
     out_.open();
     if (out_.VolumeSupport() != 0 && out_.VolumeAvailable()) {
-        c_.VSlider1->setEnabled(true);
-        c_.VSlider2->setEnabled(true);
-        loadSlider(c_.VSlider1, out_.VolumeLeft() / 2);
-        loadSlider(c_.VSlider2, out_.VolumeRight() / 2);
+        c_.leftVolume->setEnabled(true);
+        c_.rightVolume->setEnabled(true);
+        loadSlider(c_.leftVolume, out_.VolumeLeft() / 2);
+        loadSlider(c_.rightVolume, out_.VolumeRight() / 2);
     }
     if (outputOpened_) outputOpened_();
 }
@@ -95,7 +95,7 @@ void PortControl::chooseInput() {
 
 void PortControl::reopenInput() {
     if (in_.State() >= 1) in_.close();
-    in_.setDeviceID(c_.Combo2->listIndex());
+    in_.setDeviceID(c_.inputList->listIndex());
     in_.open();
     in_.start();
 }

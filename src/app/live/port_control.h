@@ -12,10 +12,10 @@
 namespace corvala::live {
 
 struct PortControls {
-    shell::DropDownList* Combo1 = nullptr; // output devices; entry k is id k - 1
-    shell::DropDownList* Combo2 = nullptr; // input devices; entry k is id k
-    shell::VSlider* VSlider1 = nullptr;    // left volume
-    shell::VSlider* VSlider2 = nullptr;    // right volume
+    shell::DropDownList* outputList = nullptr; // entry k is output id k - 1
+    shell::DropDownList* inputList = nullptr;  // entry k is input id k
+    shell::VSlider* leftVolume = nullptr;
+    shell::VSlider* rightVolume = nullptr;
 };
 
 class PortControl {

@@ -69,7 +69,7 @@ Form1::Form1(live::DeviceCatalog& catalog, TipPlaces places)
     ui_ = findControls();
     // The player uses the output device chosen in the output list.
     FXSnd1 = std::make_unique<media::FilePlayer>(
-        catalog, [this] { return ui_.ports.Combo1->currentText().toStdString(); });
+        catalog, [this] { return ui_.ports.outputList->currentText().toStdString(); });
 
     // The status line sits under the panel, which keeps its place and size;
     // placed in resizeEvent.
@@ -228,8 +228,8 @@ void Form1::buildHandlers() {
     MIDIInput1.route(MIDIOutput1, strips_->published());
 
     ports_ = std::make_unique<live::PortControl>(MIDIInput1, MIDIOutput1, ui_.ports, hide);
-    volume_ = std::make_unique<live::OutputVolume>(MIDIOutput1, ui_.ports.VSlider1,
-                                                   ui_.ports.VSlider2, hide);
+    volume_ = std::make_unique<live::OutputVolume>(MIDIOutput1, ui_.ports.leftVolume,
+                                                   ui_.ports.rightVolume, hide);
 
     player_ = std::make_unique<media::PlayerMode>(ui_.player, MIDIInput1, MIDIOutput1, *ports_,
                                                   *panel_, *FXSnd1, Midifile1);
@@ -294,17 +294,17 @@ void Form1::wireEvents() {
             handler("hideFilePanel", [this] { hideFilePanel(); }));
 
     const live::PortControls& ports = ui_.ports;
-    connect(ports.Combo1, &DropDownList::click, this,
+    connect(ports.outputList, &DropDownList::click, this,
             handler("chooseOutput", [this] { ports_->chooseOutput(); }));
-    connect(ports.Combo2, &DropDownList::click, this,
+    connect(ports.inputList, &DropDownList::click, this,
             handler("chooseInput", [this] { ports_->chooseInput(); }));
-    connect(ports.VSlider1, &VSlider::change, this,
+    connect(ports.leftVolume, &VSlider::change, this,
             handler("leftVolumeSet", [this] { volume_->leftVolumeSet(); }));
-    connect(ports.VSlider1, &VSlider::scroll, this,
+    connect(ports.leftVolume, &VSlider::scroll, this,
             handler("leftVolumeDragged", [this] { volume_->leftVolumeDragged(); }));
-    connect(ports.VSlider2, &VSlider::change, this,
+    connect(ports.rightVolume, &VSlider::change, this,
             handler("rightVolumeSet", [this] { volume_->rightVolumeSet(); }));
-    connect(ports.VSlider2, &VSlider::scroll, this,
+    connect(ports.rightVolume, &VSlider::scroll, this,
             handler("rightVolumeDragged", [this] { volume_->rightVolumeDragged(); }));
 
     connect(ui_.presetList, &DropDownList::click, this,
@@ -335,8 +335,8 @@ void Form1::wireEvents() {
     // After the handlers above: the status line says what they changed.
     auto refresh = handler("refreshStatus", [this] { status_->refresh(); });
     connect(ui_.recorder.recordButton, &Button::clicked, this, refresh);
-    connect(ports.Combo1, &DropDownList::click, this, refresh);
-    connect(ports.Combo2, &DropDownList::click, this, refresh);
+    connect(ports.outputList, &DropDownList::click, this, refresh);
+    connect(ports.inputList, &DropDownList::click, this, refresh);
     connect(ui_.play, &Button::clicked, this, handler("play", [this] { player_->play(); }));
     connect(ui_.playerReturn, &Button::clicked, this,
             handler("returnToLive", [this] { player_->returnToLive(); }));
@@ -451,7 +451,7 @@ void Form1::startUp(const QString& setupFile) {
     }
     show();
 
-    DropDownList* outputs = ui_.ports.Combo1;
+    DropDownList* outputs = ui_.ports.outputList;
     guarded("listing output devices", [&] { fillDeviceList(outputs, true); });
     guarded("opening the output", [&] {
         outputs->setListIndex(0);
@@ -468,7 +468,7 @@ void Form1::startUp(const QString& setupFile) {
         logLine("no output device besides the system's default output; using that");
     }
 
-    DropDownList* inputs = ui_.ports.Combo2;
+    DropDownList* inputs = ui_.ports.inputList;
     guarded("listing input devices", [&] { fillDeviceList(inputs, false); });
     if (inputs->count() > 0) {
         guarded("opening the input", [&] {

@@ -38,10 +38,10 @@ SetupControl::SetupControl(const SetupParts& parts, QWidget* window, QMenu* rece
 
 Setup SetupControl::current() const {
     Setup s;
-    if (p_.ports.Combo2->currentIndex() >= 0)
-        s.midiIn = p_.ports.Combo2->currentText().toStdString();
-    if (p_.ports.Combo1->currentIndex() >= 0)
-        s.midiOut = p_.ports.Combo1->currentText().toStdString();
+    if (p_.ports.inputList->currentIndex() >= 0)
+        s.midiIn = p_.ports.inputList->currentText().toStdString();
+    if (p_.ports.outputList->currentIndex() >= 0)
+        s.midiOut = p_.ports.outputList->currentText().toStdString();
     for (int i = 0; i < kSetupStrips; ++i) {
         const auto k = static_cast<size_t>(i);
         s.offsetText[k] = p_.strips.offsetBox[k]->text().toStdString();
@@ -50,8 +50,8 @@ Setup SetupControl::current() const {
     }
     s.capo = p_.strips.capoSlider->value();
     // The port volume is twice the slider's value.
-    s.volumeLeft = p_.ports.VSlider1->value() * 2;
-    s.volumeRight = p_.ports.VSlider2->value() * 2;
+    s.volumeLeft = p_.ports.leftVolume->value() * 2;
+    s.volumeRight = p_.ports.rightVolume->value() * 2;
     s.folder = p_.panel->FolderPath().toStdString();
     s.controllersThrough = p_.controllersThrough->isChecked();
     for (int c = 0; c < static_cast<int>(p_.tuningChangeChannel.size()); ++c)
@@ -70,8 +70,8 @@ void SetupControl::chooseDevice(DropDownList* list, const std::string& name, con
 }
 
 void SetupControl::apply(const Setup& s) {
-    if (s.midiOut) chooseDevice(p_.ports.Combo1, *s.midiOut, "output");
-    if (s.midiIn) chooseDevice(p_.ports.Combo2, *s.midiIn, "input");
+    if (s.midiOut) chooseDevice(p_.ports.outputList, *s.midiOut, "output");
+    if (s.midiIn) chooseDevice(p_.ports.inputList, *s.midiIn, "input");
     for (int i = 0; i < kSetupStrips; ++i) {
         const auto k = static_cast<size_t>(i);
         if (s.enabled[k]) p_.strips.stringEnabled[k]->setValue(*s.enabled[k] ? 1 : 0);
@@ -80,8 +80,8 @@ void SetupControl::apply(const Setup& s) {
         if (s.program[k]) p_.instruments->setProgram(i, static_cast<int16_t>(*s.program[k]));
     }
     if (s.capo) p_.strips.capoSlider->setValue(*s.capo);
-    if (s.volumeLeft) p_.ports.VSlider1->setValue(*s.volumeLeft / 2);
-    if (s.volumeRight) p_.ports.VSlider2->setValue(*s.volumeRight / 2);
+    if (s.volumeLeft) p_.ports.leftVolume->setValue(*s.volumeLeft / 2);
+    if (s.volumeRight) p_.ports.rightVolume->setValue(*s.volumeRight / 2);
     if (s.folder) {
         const QString folder = QString::fromStdString(*s.folder);
         if (QFileInfo(folder).isDir() && p_.folderList->setPath(folder))
