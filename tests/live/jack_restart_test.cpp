@@ -74,8 +74,12 @@ TEST_F(JackRestart, ANoteIntoTheProgramComesOutRetunedAfterARestart) {
         choose("Combo2", before.outName());
         choose("Combo1", before.inName());
         form->control<DropDownList>("Combo3")->setListIndex(3); // Open G: -2 0 0 0 -2 -2
-        before.send({0x90, 64, 100});
-        ASSERT_TRUE(eventually([&] { return has(before.received(), {0x90, 62, 100}); }));
+        // New connections take effect from a later cycle: send until one is heard.
+        ASSERT_TRUE(eventually([&] {
+            before.send({0x90, 64, 100});
+            QCoreApplication::processEvents();
+            return has(before.received(), {0x90, 62, 100});
+        }));
     }
     restart();
     Peer after;
