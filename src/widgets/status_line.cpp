@@ -68,6 +68,12 @@ void StatusLine::showProblem(const QString& text) {
         delete history_->takeItem(history_->count() - 1);
 }
 
+void StatusLine::showNote(const QString& text) {
+    label_->setPalette(linePalette(kStateColour));
+    label_->setText(text);
+    problemTimer_.start(kShowMs);
+}
+
 void StatusLine::showState() {
     label_->setPalette(linePalette(kStateColour));
     label_->setText(state_);

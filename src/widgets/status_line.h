@@ -24,6 +24,9 @@ class StatusLine : public QFrame {
     // Shows a problem for kShowMs and keeps it in the history.
     void showProblem(const QString& text);
 
+    // Shows what the player just did (not a problem, so not kept) for kShowMs.
+    void showNote(const QString& text);
+
     QString text() const { return label_->text(); }
     // What setState last gave, shown again once no problem is fresh.
     QString state() const { return state_; }
