@@ -348,6 +348,10 @@ void Form1::wireEvents() {
             handler("closeChannelInstrumentList",
                     [this] { instruments_->closeChannelInstrumentList(); }));
 
+    // A take that ends first takes what came in since the pump last looked.
+    connect(ui_.recorder.recordButton, &Button::clicked, this, handler("drainInput", [this] {
+                if (recording.RecordFlag != 0) pump_->drainInput();
+            }));
     connect(ui_.recorder.recordButton, &Button::clicked, this,
             handler("toggleRecording", [this] { recorder_->toggleRecording(); }));
     // After the handlers above: the status line says what they changed.
