@@ -3,6 +3,8 @@
 // main window (in-memory devices), clicked with the mouse.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -207,6 +209,38 @@ TEST_F(FootWindow, BindingsSurviveARestartAndASetupRoundTrip) {
     EXPECT_TRUE(form->findChild<QAction*>(QStringLiteral("mnuPlayAlong"))->isChecked());
     play({ct::noteOn(9, 36, 100)});
     EXPECT_EQ(tuning(), 0);
+}
+
+TEST_F(FootWindow, PlayStopRecordAndReturnByFootWhilePlayingAlong) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVALA_TEST_DATA "/mido_running_status.mid"),
+                            folder.filePath("song.mid")));
+    ASSERT_TRUE(control<media::DirList>("Dir1")->setPath(folder.path()));
+    control<shell::TextBox>("Text3")->setText("song.mid");
+    ct::clickMenu(form.get(), {"mnuFile", "mnuPlayAlong"});
+    learn("play-stop", ct::controlChange(0, 80, 127));
+    learn("record", ct::controlChange(0, 81, 127));
+    learn("return-to-live", ct::controlChange(0, 82, 127));
+    auto* playerFrame = control<shell::Frame>("Frame7");
+    auto press = [&](int controller) {
+        play({ct::controlChange(0, controller, 127), ct::controlChange(0, controller, 0)});
+    };
+
+    press(80);
+    EXPECT_TRUE(playerFrame->isVisible());
+    EXPECT_TRUE(form->FXSnd1->playing());
+    EXPECT_EQ(form->statusLine().text(), "Play/stop: playing");
+    press(81);
+    EXPECT_EQ(form->recording.RecordFlag, 1);
+    play({ct::noteOn(0, 60, 100)});
+    press(80); // Stop ends the take too
+    EXPECT_FALSE(form->FXSnd1->playing());
+    EXPECT_EQ(form->recording.RecordFlag, 0);
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath("song-2.mid")));
+    EXPECT_EQ(form->statusLine().text(), "Play/stop: stopped");
+    press(82);
+    EXPECT_FALSE(playerFrame->isVisible());
+    EXPECT_EQ(form->statusLine().text(), "Return to live: live");
 }
 
 } // namespace
