@@ -60,6 +60,7 @@ void StatusLine::setState(const QString& text) {
 void StatusLine::showProblem(const QString& text) {
     if (!problemCount_) history_->clear(); // the "no problems" line
     ++problemCount_;
+    problemShown_ = true;
     label_->setPalette(linePalette(kProblemColour));
     label_->setText(text);
     problemTimer_.start(kShowMs);
@@ -69,6 +70,7 @@ void StatusLine::showProblem(const QString& text) {
 }
 
 void StatusLine::showNote(const QString& text) {
+    problemShown_ = false;
     label_->setPalette(linePalette(kStateColour));
     label_->setText(text);
     problemTimer_.start(kShowMs);

@@ -139,6 +139,7 @@ TEST_F(FootWindow, ALearntControllerStepsTheTuningOnThePressOnlyAndIsNotPassedOn
     EXPECT_EQ(tuning(), 1);
     EXPECT_EQ(form->statusLine().text(),
               "Next tuning: " + control<shell::DropDownList>("Combo3")->currentText());
+    EXPECT_FALSE(form->statusLine().showingProblem()) << "an action is no problem";
     play({ct::controlChange(0, 64, 0)});
     EXPECT_EQ(tuning(), 1) << "the release acted";
     play({ct::controlChange(5, 64, 127), ct::controlChange(5, 64, 0)}); // any channel
