@@ -60,12 +60,20 @@ void StatusLine::setState(const QString& text) {
 void StatusLine::showProblem(const QString& text) {
     if (!problemCount_) history_->clear(); // the "no problems" line
     ++problemCount_;
+    problemShown_ = true;
     label_->setPalette(linePalette(kProblemColour));
     label_->setText(text);
     problemTimer_.start(kShowMs);
     history_->insertItem(0, QTime::currentTime().toString(QStringLiteral("HH:mm:ss  ")) + text);
     while (history_->count() > kHistory)
         delete history_->takeItem(history_->count() - 1);
+}
+
+void StatusLine::showNote(const QString& text) {
+    problemShown_ = false;
+    label_->setPalette(linePalette(kStateColour));
+    label_->setText(text);
+    problemTimer_.start(kShowMs);
 }
 
 void StatusLine::showState() {

@@ -24,10 +24,13 @@ class StatusLine : public QFrame {
     // Shows a problem for kShowMs and keeps it in the history.
     void showProblem(const QString& text);
 
+    // Shows what the player just did (not a problem, so not kept) for kShowMs.
+    void showNote(const QString& text);
+
     QString text() const { return label_->text(); }
     // What setState last gave, shown again once no problem is fresh.
     QString state() const { return state_; }
-    bool showingProblem() const { return problemTimer_.isActive(); }
+    bool showingProblem() const { return problemShown_ && problemTimer_.isActive(); }
     // The history list (a popup), newest first.
     QListWidget* historyList() const { return history_; }
 
@@ -42,6 +45,7 @@ class StatusLine : public QFrame {
     QTimer problemTimer_;
     QString state_;
     int problemCount_ = 0;
+    bool problemShown_ = false; // the fresh text is a problem, not a note
 };
 
 } // namespace corvala

@@ -160,7 +160,9 @@ TEST_F(ControlTree, WindowIsFixedWithMenusAndNoMaximize) {
                                   "mnuSaveTuning=Save &Tuning As…, "
                                   "mnuRemoveTuning=Re&move Tuning…, =, "
                                   "mnuPassControllers=Pass &Bends and Controllers, "
-                                  "mnuTuningChannel=Tuning &Change Channel, =, "
+                                  "mnuTuningChannel=Tuning &Change Channel, "
+                                  "mnuPlayAlong=&Play Along, "
+                                  "mnuFootControls=&Foot Controls…, =, "
                                   "SaveAsmnu=S&ave As, mnuExit=&Exit]",
                                   "mnuView=&View [MidiMonitormnu=MIDI &Monitor]",
                                   "mnuHelp=&Help [Tipsmnu=Tips, TiipsOnmnu=Tips-On, "

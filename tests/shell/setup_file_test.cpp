@@ -24,12 +24,21 @@ Values fullSetup() {
     s.folder = "/home/player/takes = new";
     s.controllersThrough = true;
     s.tuningChangeChannel = 16;
+    s.playAlong = true;
+    using Kind = live::FootBinding::Kind;
+    s.foot[0] = live::FootBinding{Kind::Controller, -1, 64};
+    s.foot[2] = live::FootBinding{Kind::Note, 15, 127};
+    s.foot[7] = live::FootBinding{}; // cleared
     return s;
 }
 
 TEST(SetupFile, WhatIsWrittenReadsBackTheSame) {
     const Values s = fullSetup();
-    const SetupReading r = readSetup(writeSetup(s));
+    const std::string text = writeSetup(s);
+    EXPECT_NE(text.find("\nfoot.next-tuning = controller 64\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nfoot.capo-up = note 127 channel 16\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nfoot.return-to-live = none\n"), std::string::npos) << text;
+    const SetupReading r = readSetup(text);
     EXPECT_TRUE(r.skipped.empty()) << r.skipped.front();
     EXPECT_EQ(r.setup, s);
 
@@ -69,6 +78,13 @@ TEST(SetupFile, RefusedLinesAreNamedAndTheRestApplies) {
         {"folder = \"takes\"", "folder"},
         {"version = 2", "version"},
         {"tuning-change-channel = 17", "tuning-change-channel"},
+        {"play-along = on", "play-along"},
+        {"foot.next-tuning = controller 128", "foot.next-tuning"},
+        {"foot.next-tuning = note 60 channel 17", "foot.next-tuning"},
+        {"foot.next-tuning = note 60 channel", "foot.next-tuning"},
+        {"foot.next-tuning = pedal 3", "foot.next-tuning"},
+        {"foot.next-tuning = controller 64 extra", "foot.next-tuning"},
+        {"foot.jump = controller 64", "foot.jump"},
         {"just words", "line 1"},
         {"= 5", "line 1"},
     };

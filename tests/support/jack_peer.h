@@ -4,6 +4,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -24,6 +25,9 @@ class Peer {
     Peer() {
         client_ = jack_client_open("corvala_test_peer", JackNoStartServer, nullptr);
         if (!client_) return;
+        // As the program under test ties JACK's clock to the steady clock.
+        clockOffsetUs_ =
+            steadyUs(std::chrono::steady_clock::now()) - static_cast<int64_t>(jack_get_time());
         registerOut();
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         jack_set_process_callback(client_, &Peer::process, this);
@@ -51,6 +55,12 @@ class Peer {
     void sendAt(const Bytes& bytes, uint32_t offset) {
         std::lock_guard lock(mutex_);
         pending_.push_back({bytes, offset});
+    }
+    // Sent at the frame of that steady-clock instant, found in the cycle
+    // that holds it (the same cycle's clock a reader of the frame uses).
+    void sendAtInstant(const Bytes& bytes, std::chrono::steady_clock::time_point at) {
+        std::lock_guard lock(mutex_);
+        scheduled_.push_back({bytes, steadyUs(at) - clockOffsetUs_});
     }
     std::vector<Bytes> received() const {
         std::lock_guard lock(mutex_);
@@ -94,6 +104,16 @@ class Peer {
                 if (jack_midi_event_write(out, t.frame, t.bytes.data(), t.bytes.size()) == 0)
                     p.sent_.push_back({t.bytes, first + t.frame});
             p.pending_.clear();
+            std::erase_if(p.scheduled_, [&](const Scheduled& s) {
+                const jack_nframes_t at =
+                    jack_time_to_frames(p.client_, static_cast<jack_time_t>(s.jackUs));
+                const auto offset = static_cast<int32_t>(at - first);
+                if (offset >= static_cast<int32_t>(frames)) return false;
+                const jack_nframes_t frame = offset < 0 ? 0 : static_cast<jack_nframes_t>(offset);
+                if (jack_midi_event_write(out, frame, s.bytes.data(), s.bytes.size()) == 0)
+                    p.sent_.push_back({s.bytes, first + frame});
+                return true;
+            });
         }
         void* in = jack_port_get_buffer(p.in_, frames);
         const jack_nframes_t n = jack_midi_get_event_count(in);
@@ -105,7 +125,17 @@ class Peer {
         return 0;
     }
 
+    struct Scheduled {
+        Bytes bytes;
+        int64_t jackUs = 0;
+    };
+    static int64_t steadyUs(std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+    }
+
     jack_client_t* client_ = nullptr;
+    int64_t clockOffsetUs_ = 0;
+    std::vector<Scheduled> scheduled_;
     jack_port_t* out_ = nullptr;
     jack_port_t* in_ = nullptr;
     mutable std::mutex mutex_;

@@ -51,6 +51,7 @@ void InputPump::drainInput() {
         data1_ = in_.SentData1();
         data2_ = in_.Data2();
         meter = in_.Recorded();
+        const int foot = in_.FootControl();
         if (watcher_) {
             const midi::Message sent{message_, data1_, data2_};
             watcher_(in_.TimeStamp(), {message_, in_.Data1(), data2_},
@@ -58,6 +59,10 @@ void InputPump::drainInput() {
         }
         if (meter && rec_.RecordFlag == 1 && message_ < 254) record(message_, data1_, data2_);
         if (!guarded("dropping the head message", [&] { in_.dropHead(); })) break;
+        if (foot != live::kFootNotBound) {
+            if (foot_) guarded("a foot control", [&] { foot_(foot, {message_, data1_, data2_}); });
+            continue;
+        }
         if (programChange_ && midi::isChannelStatus(message_) &&
             midi::kindOf(message_) == midi::kProgramChange)
             guarded("a received program change",

@@ -34,6 +34,11 @@ class InputPump {
     void setProgramChangeHandler(std::function<void(int channel, int program)> handler) {
         programChange_ = std::move(handler);
     }
+    // Called for each foot control's message taken (never recorded or sent),
+    // with what it is to them (MidiInputPort::FootControl) and the message.
+    void setFootHandler(std::function<void(int what, const midi::Message& m)> handler) {
+        foot_ = std::move(handler);
+    }
     // True while a meter level waits for the next repaint.
     bool levelsPending() const { return meterTimer_.isActive(); }
 
@@ -53,6 +58,7 @@ class InputPump {
     int16_t message_ = 0, data1_ = 0, data2_ = 0;
     int meterStrip_ = 0, meterLevel_ = 0;
     std::function<void(int, int)> programChange_;
+    std::function<void(int, const midi::Message&)> foot_;
     QTimer meterTimer_;
     QTimer pollTimer_;
     Watcher watcher_;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "core/guard.h"
+#include "core/steady_ms.h"
 #include "engine/media/smf_codec.h"
 
 namespace corvala::media {
@@ -13,6 +14,17 @@ PlayerMode::PlayerMode(const PlayerControls& c, live::MidiInputPort& in, live::M
     : c_(c), in_(in), out_(out), ports_(ports), panel_(panel), player_(player), file_(file) {}
 
 void PlayerMode::showPlayer() {
+    if (shown_ == Shown::PlayingAlong || (shown_ == Shown::Live && playAlong_)) {
+        // The guitar plays on through the live rule while the file plays.
+        shown_ = Shown::PlayingAlong;
+        for (QWidget* frame : c_.deviceFrames)
+            if (frame) frame->setEnabled(false);
+        c_.playerFrame->raise();
+        c_.playerFrame->setVisible(true);
+        player_.PlayFile((panel_.FolderPath() + c_.nameBox->text()).toStdString());
+        return;
+    }
+    shown_ = Shown::Player;
     c_.livePanel->setEnabled(false);
     in_.stop();
     in_.close();
@@ -42,13 +54,26 @@ void PlayerMode::stopAndRelease() {
 }
 
 void PlayerMode::stop() {
-    stopAndRelease();
+    // Playing along, the output device stays with the live path: releasing
+    // the player's hold on it now would cut the connection they share.
+    if (shown_ == Shown::PlayingAlong)
+        guarded("stopping playback", [this] { player_.StopPlayback(); });
+    else
+        stopAndRelease();
+}
+
+std::optional<double> PlayerMode::playingAlongSince() const {
+    if (shown_ != Shown::PlayingAlong) return std::nullopt;
+    return player_.playbackStartMs().value_or(static_cast<double>(live::steadyMs()));
 }
 
 void PlayerMode::returnToLive() {
     stopAndRelease();
     guarded("enabling the live controls", [this] { c_.livePanel->setEnabled(true); });
     guarded("hiding the player frame", [this] { c_.playerFrame->setVisible(false); });
+    shown_ = Shown::Live;
+    for (QWidget* frame : c_.deviceFrames)
+        if (frame) frame->setEnabled(true);
     // An Open panel left on screen would cover MIDI Out and play through the
     // live output.
     guarded("closing the Open panel", [this] { panel_.closeOpen(); });

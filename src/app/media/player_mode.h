@@ -2,10 +2,13 @@
 // Player mode: the main Play button pauses the live path (both ports closed,
 // live panel disabled), shows the player frame and plays FolderPath + the file
 // name through the sound-file player; the frame's Stop, Play and Return act on
-// it.
+// it. With Play Along on, the live path and panel stay as they are (only the
+// device choices wait for Return) and the file plays to the same output.
 // Also the track sender, which sends one track of the MIDI file component
 // through the output port's timed send. GUI thread only.
+#include <array>
 #include <cstdint>
+#include <optional>
 
 #include "app/live/port_control.h"
 #include "app/media/file_panel.h"
@@ -20,6 +23,8 @@ struct PlayerControls {
     shell::PictureBox* livePanel = nullptr; // holds every live control
     shell::Frame* playerFrame = nullptr;
     shell::TextBox* nameBox = nullptr; // the file name to play
+    // The device choices, which wait while a file plays along.
+    std::array<QWidget*, 2> deviceFrames{};
 };
 
 class PlayerMode {
@@ -36,6 +41,14 @@ class PlayerMode {
     // Return: back to live mode with the Open panel closed, both ports
     // reopened from the device lists; each failing step is skipped.
     void returnToLive();
+
+    // File menu "Play Along": takes effect at the next Play.
+    void setPlayAlong(bool on) { playAlong_ = on; }
+    bool playAlong() const { return playAlong_; }
+    // While the player frame shows a file played along the live input: the
+    // instant its times count from (steadyMs() units; now, until the player
+    // knows it). Else nullopt.
+    std::optional<double> playingAlongSince() const;
 
     // Sends every non-meta event of the track through the output's timed
     // send, each at the sum of the delta times so far (ms after the output
@@ -58,6 +71,11 @@ class PlayerMode {
     MidiFile& file_;
     double sendTime_ = 0;
     double prevSendTime_ = 0;
+    bool playAlong_ = false;
+    // Whether the player frame shows, and how it was entered: Play Along
+    // counts from the moment the frame appears until Return.
+    enum class Shown { Live, Player, PlayingAlong };
+    Shown shown_ = Shown::Live;
 };
 
 } // namespace corvala::media

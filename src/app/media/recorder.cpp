@@ -56,6 +56,13 @@ void Recorder::stop() {
     rec_.RecordStarted = false;
     showState(false);
     rec_.RecordFlag = 0;
+    if (alongTake_) {
+        // The guitar and the file play on; only the take ends.
+        alongTake_ = false;
+        saveRecording();
+        panel_.refreshLists();
+        return;
+    }
     ports_.stopInput();
     saveRecording();
     panel_.refreshLists();
@@ -79,6 +86,14 @@ void Recorder::start() {
     showState(true);
     file_.setTrack(1);
     file_.beginTrack();
+    if (const auto since = playingAlongSince_ ? playingAlongSince_() : std::nullopt) {
+        // Input time stamps are whole milliseconds cut down, half a
+        // millisecond early on average: the origin moves with them.
+        rec_.LastEventTime = *since - 0.5;
+        rec_.RecordStarted = true;
+        alongTake_ = true;
+        return;
+    }
     playMidiFile_(1);
     ports_.startInput();
 }

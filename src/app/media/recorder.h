@@ -6,6 +6,7 @@
 // the next Record saves it. GUI thread only.
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "app/live/port_control.h"
 #include "app/media/file_panel.h"
@@ -51,6 +52,14 @@ class Recorder {
     // panel's folder.
     void removeLeftovers() noexcept;
 
+    // While a file plays along the live input, playingAlongSince gives the
+    // instant its times count from (steadyMs() units): a take started then
+    // counts its times from that instant too, and its start and stop leave
+    // the ports as they are.
+    void setPlayAlong(std::function<std::optional<double>()> playingAlongSince) {
+        playingAlongSince_ = std::move(playingAlongSince);
+    }
+
     // True while the last take is held only in memory.
     bool unsaved() const { return unsaved_; }
 
@@ -73,6 +82,8 @@ class Recorder {
     FilePanel& panel_;
     std::function<void(int16_t)> playMidiFile_;
     bool unsaved_ = false;
+    std::function<std::optional<double>()> playingAlongSince_;
+    bool alongTake_ = false; // the running take started while playing along
 };
 
 } // namespace corvala::media

@@ -146,6 +146,12 @@ void Form1::buildMenus() {
         });
         menu_.tuningChangeChannel[static_cast<size_t>(c)] = a;
     }
+    menu_.playAlong = addItem(file, "mnuPlayAlong", "&Play Along");
+    menu_.playAlong->setCheckable(true);
+    connect(menu_.playAlong, &QAction::toggled, this,
+            [this](bool on) { player_->setPlayAlong(on); });
+    connect(addItem(file, "mnuFootControls", "&Foot Controls…"), &QAction::triggered, this,
+            handler("showFootControls", [this] { showFootControls(); }));
     file->addSeparator();
     connect(addItem(file, "SaveAsmnu", "S&ave As", QKeySequence(QStringLiteral("Ctrl+Shift+S"))),
             &QAction::triggered, this, handler("showSaveAs", [this] { panel_->showSaveAs(); }));
@@ -207,6 +213,8 @@ Form1::Controls Form1::findControls() const {
 
     c.presetList = find.get<DropDownList>("Combo3");
     c.inputFrame = find.get<Frame>("Frame2");
+    c.outputFrame = find.get<Frame>("Frame3");
+    c.player.deviceFrames = {c.inputFrame, c.outputFrame};
     c.volumeFrame = find.get<Frame>("Frame4");
     c.capoReset = find.get<Button>("Command2");
     c.capoUp = find.get<Button>("Command3", 0);
@@ -226,6 +234,13 @@ void Form1::buildHandlers() {
     strips_ = std::make_unique<live::ChannelStrips>(ui_.strips);
     pump_ = std::make_unique<live::InputPump>(MIDIInput1, *strips_, recording, sink_);
     MIDIInput1.route(MIDIOutput1, strips_->published());
+    foot_ = std::make_unique<live::FootControl>(
+        [this](live::FootAction action) { takeFootAction(action); });
+    MIDIInput1.takeFootControls(foot_->cell());
+    pump_->setFootHandler([this](int what, const midi::Message& m) { foot_->received(what, m); });
+    foot_->setChanged([this] {
+        if (footWindow_) footWindow_->refresh();
+    });
 
     ports_ = std::make_unique<live::PortControl>(MIDIInput1, MIDIOutput1, ui_.ports, hide);
     volume_ = std::make_unique<live::OutputVolume>(MIDIOutput1, ui_.ports.leftVolume,
@@ -236,6 +251,7 @@ void Form1::buildHandlers() {
     recorder_ = std::make_unique<media::Recorder>(
         ui_.recorder, MIDIInput1, MIDIOutput1, recording, Midifile1, *ports_, *panel_,
         [this](int16_t track) { player_->playTrack(track); });
+    recorder_->setPlayAlong([this] { return player_->playingAlongSince(); });
 
     presets_ = std::make_unique<presets::TuningPresetChoice>(ui_.presetList, *strips_, this, hide);
     capo_ = std::make_unique<presets::CapoControl>(ui_.capo);
@@ -251,7 +267,9 @@ void Form1::buildHandlers() {
                      ui_.filePanel.driveList,
                      ui_.filePanel.folderList,
                      menu_.controllersThrough,
-                     menu_.tuningChangeChannel};
+                     menu_.tuningChangeChannel,
+                     menu_.playAlong,
+                     foot_.get()};
     setups_ = std::make_unique<SetupControl>(parts, this, menu_.recentSetups);
 
     devices_ = std::make_unique<live::DeviceWatch>(MIDIInput1, MIDIOutput1, *ports_, ui_.ports);
@@ -330,6 +348,10 @@ void Form1::wireEvents() {
             handler("closeChannelInstrumentList",
                     [this] { instruments_->closeChannelInstrumentList(); }));
 
+    // A take that ends first takes what came in since the pump last looked.
+    connect(ui_.recorder.recordButton, &Button::clicked, this, handler("drainInput", [this] {
+                if (recording.RecordFlag != 0) pump_->drainInput();
+            }));
     connect(ui_.recorder.recordButton, &Button::clicked, this,
             handler("toggleRecording", [this] { recorder_->toggleRecording(); }));
     // After the handlers above: the status line says what they changed.
@@ -342,7 +364,7 @@ void Form1::wireEvents() {
             handler("returnToLive", [this] { player_->returnToLive(); }));
     connect(ui_.playerPlay, &Button::clicked, this,
             handler("playFromPanel", [this] { player_->playFromPanel(); }));
-    connect(ui_.playerStop, &Button::clicked, this, handler("stop", [this] { player_->stop(); }));
+    connect(ui_.playerStop, &Button::clicked, this, handler("stop", [this] { stopPlaying(); }));
 
     const media::FilePanelControls& panel = ui_.filePanel;
     connect(panel.nameBox, &TextBox::click, this,
@@ -393,6 +415,63 @@ void Form1::stepPreset(int step) {
     const int index = list->listIndex() + step;
     if (index < 0 || index >= list->count()) return;
     list->setListIndex(index);
+}
+
+void Form1::stopPlaying() {
+    if (player_->playingAlongSince() && recording.RecordFlag != 0)
+        ui_.recorder.recordButton->click();
+    player_->stop();
+}
+
+void Form1::takeFootAction(live::FootAction action) {
+    using live::FootAction;
+    const bool playerShown = ui_.player.playerFrame->isVisible();
+    QString what;
+    switch (action) {
+    case FootAction::NextTuning:
+    case FootAction::PreviousTuning:
+        stepPreset(action == FootAction::NextTuning ? 1 : -1);
+        what = ui_.presetList->currentText();
+        break;
+    case FootAction::CapoUp:
+        capo_->stepUp();
+        what = ui_.capo.capoLabel->caption();
+        break;
+    case FootAction::CapoDown:
+        capo_->stepDown();
+        what = ui_.capo.capoLabel->caption();
+        break;
+    case FootAction::CapoToZero:
+        capo_->resetCapo();
+        what = ui_.capo.capoLabel->caption();
+        break;
+    case FootAction::Record:
+        // A button the player cannot press now does nothing.
+        ui_.recorder.recordButton->click();
+        what = recording.RecordFlag != 0 ? QStringLiteral("recording") : QStringLiteral("stopped");
+        break;
+    case FootAction::PlayStop: {
+        const bool playing = playerShown && FXSnd1->playing();
+        (playing ? ui_.playerStop : playerShown ? ui_.playerPlay : ui_.play)->click();
+        what = ui_.player.playerFrame->isVisible() && FXSnd1->playing() ? QStringLiteral("playing")
+                                                                        : QStringLiteral("stopped");
+        break;
+    }
+    case FootAction::ReturnToLive:
+        if (playerShown) ui_.playerReturn->click();
+        what = ui_.player.playerFrame->isVisible() ? QStringLiteral("still playing")
+                                                   : QStringLiteral("live");
+        break;
+    }
+    statusLine_->showNote(QString::fromLatin1(live::footActionLabel(action)) +
+                          QStringLiteral(": ") + what);
+}
+
+FootControlsWindow& Form1::showFootControls() {
+    if (!footWindow_) footWindow_ = new FootControlsWindow(*foot_, this);
+    footWindow_->show();
+    footWindow_->raise();
+    return *footWindow_;
 }
 
 MidiMonitor& Form1::showMonitor() {

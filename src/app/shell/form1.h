@@ -14,6 +14,7 @@
 #include "app/live/channel_strips.h"
 #include "app/live/controllers_through.h"
 #include "app/live/device_watch.h"
+#include "app/live/foot_control.h"
 #include "app/live/input_pump.h"
 #include "app/live/output_volume.h"
 #include "app/live/port_control.h"
@@ -24,6 +25,7 @@
 #include "app/presets/hands_free_tuning.h"
 #include "app/presets/instrument_choice.h"
 #include "app/presets/tuning_preset_choice.h"
+#include "app/shell/foot_controls_window.h"
 #include "app/shell/midi_monitor.h"
 #include "app/shell/setup_control.h"
 #include "app/shell/status_report.h"
@@ -83,6 +85,9 @@ class Form1 : public QMainWindow {
     StatusReport& status() { return *status_; }
     // View menu "MIDI Monitor": shows the monitor, made at the first use.
     MidiMonitor& showMonitor();
+    // File menu "Foot Controls…": shows that window, made at the first use.
+    FootControlsWindow& showFootControls();
+    live::FootControl& footControl() { return *foot_; }
 
   protected:
     void closeEvent(QCloseEvent* e) override;
@@ -102,6 +107,7 @@ class Form1 : public QMainWindow {
         presets::InstrumentControls instruments;
         DropDownList* presetList = nullptr;
         Frame* inputFrame = nullptr;  // "MIDI In"
+        Frame* outputFrame = nullptr; // "MIDI Out"
         Frame* volumeFrame = nullptr; // "L/R Volume"
         Button* capoReset = nullptr;
         Button* capoUp = nullptr;
@@ -121,6 +127,11 @@ class Form1 : public QMainWindow {
     void buildKeys();
     // The tuning list's next (+1) or previous (-1) entry, chosen as a click would.
     void stepPreset(int step);
+    // An action pressed by foot, through the handlers of the window's own
+    // buttons and keys; the status line says what it did.
+    void takeFootAction(live::FootAction action);
+    // The player frame's Stop: playing along, a running take ends too.
+    void stopPlaying();
     // Sets a list's entries from the port's devices (output ids from -1).
     void fillDeviceList(DropDownList* list, bool outputs);
 
@@ -130,6 +141,7 @@ class Form1 : public QMainWindow {
         QAction* startWithLastSetup = nullptr;
         QAction* controllersThrough = nullptr;
         std::array<QAction*, 17> tuningChangeChannel{}; // Off, 1..16
+        QAction* playAlong = nullptr;
     };
 
     QHash<QString, QWidget*> controls_;
@@ -151,11 +163,13 @@ class Form1 : public QMainWindow {
     std::unique_ptr<presets::CapoControl> capo_;
     std::unique_ptr<presets::InstrumentChoice> instruments_;
     StatusLine* statusLine_ = nullptr;
-    MidiMonitor* monitor_ = nullptr; // a window of its own, owned as a child
+    MidiMonitor* monitor_ = nullptr;           // a window of its own, owned as a child
+    FootControlsWindow* footWindow_ = nullptr; // likewise
     std::unique_ptr<live::DeviceWatch> devices_;
     std::unique_ptr<StatusReport> status_;
     std::unique_ptr<live::ControllersThrough> through_;
     std::unique_ptr<presets::HandsFreeTuning> handsFree_;
+    std::unique_ptr<live::FootControl> foot_;
     std::unique_ptr<SetupControl> setups_;
 };
 

@@ -56,6 +56,9 @@ Setup SetupControl::current() const {
     s.controllersThrough = p_.controllersThrough->isChecked();
     for (int c = 0; c < static_cast<int>(p_.tuningChangeChannel.size()); ++c)
         if (p_.tuningChangeChannel[static_cast<size_t>(c)]->isChecked()) s.tuningChangeChannel = c;
+    s.playAlong = p_.playAlong->isChecked();
+    for (int i = 0; i < live::kFootActions; ++i)
+        s.foot[static_cast<size_t>(i)] = p_.foot->bindings()[static_cast<size_t>(i)];
     return s;
 }
 
@@ -93,6 +96,15 @@ void SetupControl::apply(const Setup& s) {
     if (s.controllersThrough) p_.controllersThrough->setChecked(*s.controllersThrough);
     if (s.tuningChangeChannel)
         p_.tuningChangeChannel[static_cast<size_t>(*s.tuningChangeChannel)]->setChecked(true);
+    if (s.playAlong) p_.playAlong->setChecked(*s.playAlong);
+    live::FootBindings foot = p_.foot->bindings();
+    bool footNamed = false;
+    for (int i = 0; i < live::kFootActions; ++i)
+        if (const auto& b = s.foot[static_cast<size_t>(i)]) {
+            foot[static_cast<size_t>(i)] = *b;
+            footNamed = true;
+        }
+    if (footNamed) p_.foot->setBindings(foot);
 }
 
 void SetupControl::openFile(const QString& path) {

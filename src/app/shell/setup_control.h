@@ -1,6 +1,7 @@
 #pragma once
 // Setups: what the window is set to (devices, strips, capo, programs,
-// volumes, the file panel's folder and the two MIDI options) saved to a file
+// volumes, the file panel's folder, the MIDI options, Play Along and the foot
+// controls) saved to a file
 // the player names and opened again as the player's own choices would be
 // made. Keeps a short list of recent setups and the "start with the last
 // setup" option per user. GUI thread only.
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include "app/live/channel_strips.h"
+#include "app/live/foot_control.h"
 #include "app/live/port_control.h"
 #include "app/media/file_panel.h"
 #include "app/presets/instrument_choice.h"
@@ -31,6 +33,8 @@ struct SetupParts {
     QAction* controllersThrough = nullptr; // checkable
     // "Off", then channels 1..16; checkable, one checked.
     std::array<QAction*, 17> tuningChangeChannel{};
+    QAction* playAlong = nullptr; // checkable
+    live::FootControl* foot = nullptr;
 };
 
 class SetupControl {

@@ -16,6 +16,7 @@ struct QueuedMessage {
     int16_t shownData1 = 0; // the note as sent (retuned), else data1
     bool recorded = true;   // false while no strip was active
     bool sent = false;      // the live rule sent it on
+    int8_t foot = -1;       // what it is to the foot controls (FootControlCell::take)
 };
 
 class InputQueue {

@@ -27,7 +27,11 @@ struct MidiInputPort::Impl {
             status, length > 1 ? bytes[1] : uint8_t{0}, length > 2 ? bytes[2] : uint8_t{0}, ms, 0,
             true};
         copy.shownData1 = copy.data1;
-        if (out) {
+        // A foot control's message goes to the window only, never on.
+        if (foot) copy.foot = static_cast<int8_t>(foot->take({status, copy.data1, copy.data2}));
+        if (copy.foot != kFootNotBound) {
+            copy.recorded = false;
+        } else if (out) {
             const auto outcome =
                 retuner.handle(strips->read(), midi::Message{status, copy.data1, copy.data2});
             for (int i = 0; i < outcome.count; ++i) {
@@ -103,6 +107,7 @@ struct MidiInputPort::Impl {
     bool realtime = false; // no wake from the device thread: the window polls
     MidiOutputPort* out = nullptr;
     const StripStateCell* strips = nullptr;
+    const FootControlCell* foot = nullptr;
     Retuner retuner;
     std::unique_ptr<InputConnection> connection;
     bool overflowLogged = false;
@@ -185,6 +190,12 @@ void MidiInputPort::route(MidiOutputPort& out, const StripStateCell& strips) {
     impl_->strips = &strips;
 }
 
+void MidiInputPort::takeFootControls(const FootControlCell& foot) {
+    if (impl_->connection)
+        throw Error("MIDI input: the foot controls can only change while the port is closed");
+    impl_->foot = &foot;
+}
+
 int MidiInputPort::MessageCount() const {
     impl_->queue.draining();
     impl_->reportOverflow();
@@ -209,6 +220,10 @@ int16_t MidiInputPort::SentData1() const {
 
 bool MidiInputPort::Sent() const {
     return impl_->queue.size() ? impl_->queue.front().sent : false;
+}
+
+int MidiInputPort::FootControl() const {
+    return impl_->queue.size() ? impl_->queue.front().foot : kFootNotBound;
 }
 
 bool MidiInputPort::Recorded() const {

@@ -13,6 +13,7 @@
 
 #include "core/midi.h"
 #include "engine/live/device_catalog.h"
+#include "engine/live/foot_controls.h"
 #include "engine/live/strip_state.h"
 
 namespace corvala::live {
@@ -54,6 +55,10 @@ class MidiInputPort {
     // Where the live rule sends: each message retuned by the strips published
     // in strips goes to out from the thread it arrived on. Set while closed.
     void route(MidiOutputPort& out, const StripStateCell& strips);
+    // Messages bound in foot (or taken while it learns) leave the live
+    // stream where they arrive: only their copy reaches the window, with
+    // FootControl saying what it is. Set while closed.
+    void takeFootControls(const FootControlCell& foot);
 
     // The copies the window takes: received messages, oldest first.
     int MessageCount() const;
@@ -65,6 +70,9 @@ class MidiInputPort {
     int16_t SentData1() const;
     // False for a message that arrived while no strip was active.
     bool Recorded() const;
+    // What the head message is to the foot controls: kFootNotBound, an
+    // action's index or kFootLearnt (FootControlCell::take).
+    int FootControl() const;
     // Whether the live rule sent the head message on (as SentData1 shows).
     bool Sent() const;
     // Whole milliseconds on the steady clock (steadyMs()), stamped where the

@@ -8,6 +8,7 @@
 #include "core/guard.h"
 #include "core/midi.h"
 #include "core/short_message.h"
+#include "core/steady_ms.h"
 #include "engine/live/realtime_priority.h"
 #include "engine/media/smf_file_io.h"
 #include "engine/media/tempo_map.h"
@@ -110,6 +111,7 @@ void FilePlayer::PlayFile(const std::string& path) {
         playing_ = true;
     }
     playback_ = std::move(playback);
+    startMs_.store(-1);
     try {
         thread_ = std::thread([this, &p = *playback_] { run(p); });
     } catch (const std::system_error& e) {
@@ -153,6 +155,11 @@ void FilePlayer::ReleasePlayer() {
     StopPlayback();
 }
 
+std::optional<double> FilePlayer::playbackStartMs() const {
+    const double ms = startMs_.load();
+    return ms < 0 ? std::nullopt : std::optional(ms);
+}
+
 bool FilePlayer::playing() const {
     std::lock_guard lock(mutex_);
     return playing_;
@@ -186,6 +193,8 @@ void FilePlayer::run(Playback& p) {
     live::preferRealtimeScheduling();
     // Timing starts once the file is ready, so a long load delays no message.
     p.start = Clock::now();
+    startMs_.store(
+        std::chrono::duration<double, std::milli>(p.start - live::steadyInstant(0)).count());
     for (const TimedMessage& m : p.list.messages) {
         const auto due = p.start + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double, std::milli>(m.ms));

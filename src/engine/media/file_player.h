@@ -6,6 +6,7 @@
 //
 // Threads: the public members are called on the GUI thread; the playback
 // thread only sends to the output connection.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -78,8 +79,8 @@ class FilePlayer : public SoundPlayer {
     // Stops, then closes the output device at once.
     void ReleasePlayer() override;
 
-    // True while the playback thread still has messages to send.
-    bool playing() const;
+    std::optional<double> playbackStartMs() const override;
+    bool playing() const override;
     // Called on the playback thread right after each message is sent; takes
     // effect from the next PlayFile.
     void setTimingObserver(std::function<void(const SendTiming&)> observer);
@@ -100,8 +101,9 @@ class FilePlayer : public SoundPlayer {
     std::thread thread_;
     mutable std::mutex mutex_;
     std::condition_variable stopRequested_;
-    bool stopping_ = false; // guarded by mutex_
-    bool playing_ = false;  // guarded by mutex_
+    bool stopping_ = false;           // guarded by mutex_
+    bool playing_ = false;            // guarded by mutex_
+    std::atomic<double> startMs_{-1}; // set by the playback thread, -1 before
 };
 
 } // namespace corvala::media

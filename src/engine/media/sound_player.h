@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 namespace corvala::media {
@@ -14,6 +15,11 @@ class SoundPlayer {
     virtual void StopPlayback() = 0;
     // Frees the output device, so the ports can reopen it at once.
     virtual void ReleasePlayer() = 0;
+    // True while the playback still has messages to send.
+    virtual bool playing() const = 0;
+    // The instant the playing file's times count from, in steadyMs() units;
+    // nullopt until the playback started.
+    virtual std::optional<double> playbackStartMs() const { return std::nullopt; }
 };
 
 } // namespace corvala::media

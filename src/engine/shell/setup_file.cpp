@@ -60,6 +60,11 @@ bool apply(Setup& s, std::string_view key, std::string_view value) {
     if (key == "controllers-through") return set(s.controllersThrough, readBool(value));
     if (key == "tuning-change-channel")
         return set(s.tuningChangeChannel, readInt(value, 0, kSetupStrips));
+    if (key == "play-along") return set(s.playAlong, readBool(value));
+    if (key.starts_with("foot."))
+        for (int i = 0; i < live::kFootActions; ++i)
+            if (key.substr(5) == live::footActionKey(static_cast<live::FootAction>(i)))
+                return set(s.foot[static_cast<size_t>(i)], live::readFootBinding(value));
     if (key == "folder") {
         const auto folder = readQuoted(value);
         if (!folder || !folder->starts_with('/')) return false;
@@ -126,6 +131,11 @@ std::string writeSetup(const Setup& s) {
     if (s.controllersThrough) line("controllers-through", yesNo(*s.controllersThrough));
     if (s.tuningChangeChannel)
         line("tuning-change-channel", std::to_string(*s.tuningChangeChannel));
+    if (s.playAlong) line("play-along", yesNo(*s.playAlong));
+    for (int i = 0; i < live::kFootActions; ++i)
+        if (const auto& b = s.foot[static_cast<size_t>(i)])
+            line("foot." + std::string(live::footActionKey(static_cast<live::FootAction>(i))),
+                 live::footBindingText(*b));
     return out;
 }
 

@@ -18,6 +18,13 @@
 //   folder = "/home/me/takes"    (an absolute folder)
 //   controllers-through = no
 //   tuning-change-channel = 0    (0 off, 1..16)
+//   play-along = no
+//   foot.next-tuning = controller 64           (foot controls: "none",
+//   foot.capo-up = note 60 channel 2            "controller N" or "note N",
+//                                               0..127, then optionally
+//                                               "channel 1".."channel 16")
+//   The foot actions: next-tuning, previous-tuning, capo-up, capo-down,
+//   capo-to-zero, record, play-stop, return-to-live.
 //
 // Threads: any (pure functions).
 #include <array>
@@ -25,6 +32,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/live/foot_controls.h"
 
 namespace corvala::shell {
 
@@ -41,6 +50,8 @@ struct Setup {
     std::optional<std::string> folder;
     std::optional<bool> controllersThrough;
     std::optional<int> tuningChangeChannel;
+    std::optional<bool> playAlong;
+    std::array<std::optional<live::FootBinding>, live::kFootActions> foot;
 
     bool operator==(const Setup&) const = default;
 };
