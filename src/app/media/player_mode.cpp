@@ -13,6 +13,7 @@ PlayerMode::PlayerMode(const PlayerControls& c, live::MidiInputPort& in, live::M
     : c_(c), in_(in), out_(out), ports_(ports), panel_(panel), player_(player), file_(file) {}
 
 void PlayerMode::showPlayer() {
+    on_ = true;
     c_.livePanel->setEnabled(false);
     in_.stop();
     in_.close();
@@ -47,6 +48,7 @@ void PlayerMode::stop() {
 
 void PlayerMode::returnToLive() {
     stopAndRelease();
+    on_ = false;
     guarded("enabling the live controls", [this] { c_.livePanel->setEnabled(true); });
     guarded("hiding the player frame", [this] { c_.playerFrame->setVisible(false); });
     // An Open panel left on screen would cover MIDI Out and play through the

@@ -42,6 +42,8 @@ class PlayerMode {
     // was opened or last started), and yields to the event loop after every
     // event. Events appended meanwhile are not sent. A failure throws.
     void playTrack(int16_t track);
+    // True from Play until Return: the live devices are the player's.
+    bool isOn() const { return on_; }
     double SendTime() const { return sendTime_; }
     double PrevSendTime() const { return prevSendTime_; }
 
@@ -58,6 +60,7 @@ class PlayerMode {
     MidiFile& file_;
     double sendTime_ = 0;
     double prevSendTime_ = 0;
+    bool on_ = false;
 };
 
 } // namespace corvala::media
