@@ -1,5 +1,7 @@
 #include "core/quoted_text.h"
 
+#include <algorithm>
+
 namespace corvala {
 
 namespace {
@@ -145,21 +147,23 @@ std::size_t characterCount(std::string_view text) {
 
 std::string printableText(std::string_view text, std::size_t maxCharacters) {
     std::string out;
-    std::size_t characters = 0;
+    std::size_t characters = 0; // as shown: an escape counts all of its own
     while (!text.empty()) {
-        if (characters == maxCharacters) return out + "…";
         const std::size_t n = utf8Length(text);
         const auto lead = static_cast<unsigned char>(text[0]);
         // C1 controls (U+0080..U+009F) are control characters too.
         const bool c1 = n == 2 && lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0;
+        std::string_view piece = text.substr(0, n);
+        std::string escape;
         if (n == 0 || isControl(lead) || c1) {
-            out += escaped(c1 ? static_cast<unsigned char>(text[1]) : lead);
-            text.remove_prefix(c1 ? 2 : 1);
-        } else {
-            out += text.substr(0, n);
-            text.remove_prefix(n);
+            escape = escaped(c1 ? static_cast<unsigned char>(text[1]) : lead);
+            piece = escape;
         }
-        ++characters;
+        const std::size_t width = escape.empty() ? 1 : escape.size();
+        if (characters + width > maxCharacters) return out + "…";
+        out += piece;
+        characters += width;
+        text.remove_prefix(c1 ? 2 : std::max<std::size_t>(n, 1));
     }
     return out;
 }

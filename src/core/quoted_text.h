@@ -33,7 +33,8 @@ std::size_t characterCount(std::string_view text);
 
 // Text from a file as it may be shown or logged: valid UTF-8 with control
 // characters written \t, \n, \r or \xHH and every byte that is not UTF-8
-// written \xHH; past maxCharacters, cut and ended with "…".
+// written \xHH; cut and ended with "…" where it would show more than
+// maxCharacters (an escape shows as the characters it is written with).
 std::string printableText(std::string_view text, std::size_t maxCharacters = 80);
 
 } // namespace corvala

@@ -61,9 +61,12 @@ TEST(QuotedText, PrintableTextEscapesShortensAndKeepsUtf8) {
         {"a\tb\nc\rd", 80, "a\\tb\\nc\\rd"},
         {"\xc3\xa9t\xc3\xa9", 80, "\xc3\xa9t\xc3\xa9"},
         {"\xff\xc3(\xe2\x82", 80, "\\xff\\xc3(\\xe2\\x82"},
-        {"\xc0\xaf", 80, "\\xc0\\xaf"},                 // overlong "/"
-        {"\xed\xa0\x80", 80, "\\xed\\xa0\\x80"},        // a surrogate
-        {"\xc2\x9b[2J", 80, "\\x9b[2J"},                // C1 control CSI
+        {"\xc0\xaf", 80, "\\xc0\\xaf"},          // overlong "/"
+        {"\xed\xa0\x80", 80, "\\xed\\xa0\\x80"}, // a surrogate
+        {"\xc2\x9b[2J", 80, "\\x9b[2J"},         // C1 control CSI
+        {"\x01\x02"
+         "ab",
+         8, "\\x01\\x02…"},                             // escapes count as shown
         {"\xf0\x9f\x8e\xb8!", 80, "\xf0\x9f\x8e\xb8!"}, // guitar emoji
         {"abcdef", 3, "abc…"},
         {"\xc3\xa9\xc3\xa9\xc3\xa9", 3, "\xc3\xa9\xc3\xa9\xc3\xa9"},

@@ -124,7 +124,7 @@ void SetupControl::openFile(const QString& path) {
     if (!reading.skipped.empty()) {
         std::string keys;
         for (const std::string& k : reading.skipped)
-            keys += (keys.empty() ? "" : ", ") + k;
+            keys += (keys.empty() ? "" : ", ") + printableText(k, 40);
         logLine("setup " + shown(path) + ": skipped " + printableText(keys, 300));
     }
     remember(path);
