@@ -291,6 +291,15 @@ TEST_F(Setups, ALargeOrHostileSetupNeverReachesTheWindowRaw) {
         EXPECT_EQ(shown(), before);
         EXPECT_TRUE(logged("larger than 64 KiB")) << (log.empty() ? "" : log.front());
     }
+    // A FIFO named as a setup is refused without waiting for a writer.
+    const QString fifo = files.filePath("fifo.corvala");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ::alarm(20);
+    log.clear();
+    throughDialog("mnuOpenSetup", fifo);
+    ::alarm(0);
+    EXPECT_EQ(shown(), before);
+    EXPECT_TRUE(logged("not a regular file")) << (log.empty() ? "" : log.front());
 
     QByteArray noise(4096, '\0');
     for (int i = 0; i < noise.size(); ++i)
