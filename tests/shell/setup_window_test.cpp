@@ -341,6 +341,11 @@ TEST_F(Setups, ASettingsFileThatIsNoPlainFileNeverHoldsTheStart) {
         restart();
         EXPECT_TRUE(logged(fifo ? "not a regular file" : "larger than")) << fifo;
         EXPECT_FALSE(form->findChild<QAction*>("mnuStartWithLastSetup")->isChecked());
+        // Choosing it says again, at once, that it cannot be kept.
+        log.clear();
+        clickMenu(form.get(), {"mnuFile", "mnuStartWithLastSetup"});
+        EXPECT_TRUE(logged("not read or kept")) << fifo;
+        EXPECT_FALSE(form->findChild<QAction*>("mnuStartWithLastSetup")->isChecked());
         throughDialog("mnuSaveSetup", files.filePath("kept.corvala"));
         EXPECT_FALSE(form->findChild<QMenu*>("mnuRecentSetups")->isEnabled());
         EXPECT_EQ(QFileInfo(settings).size(), fifo ? 0 : 2LL << 30);
@@ -350,7 +355,8 @@ TEST_F(Setups, ASettingsFileThatIsNoPlainFileNeverHoldsTheStart) {
 }
 
 // A configuration folder that cannot be written: choosing "Start with the
-// last setup" says at once that it cannot be kept and the tick does not stay.
+// last setup" or saving a setup says at once that it cannot be kept, and the
+// tick does not stay.
 TEST_F(Setups, AChoiceThatCannotBeKeptSaysSoWhenItIsMade) {
     const std::filesystem::path folder =
         QFile::encodeName(configFolder().filePath("Corvala")).toStdString();
@@ -360,6 +366,12 @@ TEST_F(Setups, AChoiceThatCannotBeKeptSaysSoWhenItIsMade) {
     clickMenu(form.get(), {"mnuFile", "mnuStartWithLastSetup"});
     EXPECT_TRUE(logged("not kept")) << (log.empty() ? "" : log.front());
     EXPECT_FALSE(form->findChild<QAction*>("mnuStartWithLastSetup")->isChecked());
+    // A setup saved there is said not to be kept among the recent ones.
+    log.clear();
+    throughDialog("mnuSaveSetup", files.filePath("kept.corvala"));
+    EXPECT_TRUE(QFile::exists(files.filePath("kept.corvala")));
+    EXPECT_TRUE(logged("recent setups and the start-up choice not kept"))
+        << (log.empty() ? "" : log.front());
 }
 
 // While a file plays, Open Setup is refused with a line: the live devices stay

@@ -15,9 +15,11 @@ namespace {
 // A settings file holds a few short lines; this leaves room for many more.
 constexpr std::uint64_t kMaxSettingsBytes = 256 * 1024;
 
-void logOnce(const std::string& line) {
+// A choice the player just made hears every time that it is not kept; what
+// is read or stored on the program's own account, once per cause.
+void say(const std::string& line, Purpose purpose) {
     static std::set<std::string> logged;
-    if (logged.insert(line).second) logLine(line);
+    if (logged.insert(line).second || purpose == Purpose::KeepAChoice) logLine(line);
 }
 
 std::string shown(const QString& path) {
@@ -32,19 +34,21 @@ QString UserSettingsPath(const QString& name) {
            QStringLiteral("/Corvala/") + name + QStringLiteral(".conf");
 }
 
-std::unique_ptr<QSettings> OpenSettings(const QString& path, const std::string& what) {
+std::unique_ptr<QSettings> OpenSettings(const QString& path, const std::string& what,
+                                        Purpose purpose) {
     if (const auto problem =
             UnreadableFileProblem(QFile::encodeName(path).toStdString(), kMaxSettingsBytes)) {
-        logOnce("cannot use " + shown(path) + " (" + *problem + "): " + what + " not read or kept");
+        say("cannot use " + shown(path) + " (" + *problem + "): " + what + " not read or kept",
+            purpose);
         return nullptr;
     }
     return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
-bool StoreSettings(QSettings& settings, const std::string& what) {
+bool StoreSettings(QSettings& settings, const std::string& what, Purpose purpose) {
     settings.sync();
     if (settings.status() == QSettings::NoError) return true;
-    logOnce("cannot write " + shown(settings.fileName()) + ": " + what + " not kept");
+    say("cannot write " + shown(settings.fileName()) + ": " + what + " not kept", purpose);
     return false;
 }
 

@@ -17,12 +17,17 @@ namespace corvala::shell {
 // where QSettings keeps ("Corvala", name) on this system.
 QString UserSettingsPath(const QString& name);
 
+// What the settings are opened for: a problem is said once per cause, but
+// every time when it concerns a choice the player just made.
+enum class Purpose { Read, KeepAChoice };
+
 // The settings in the file at path, or nullptr when the file is there but is
-// not a regular file or is too large (logged, naming `what` is kept there).
-std::unique_ptr<QSettings> OpenSettings(const QString& path, const std::string& what);
+// not a regular file or is too large (said, naming `what` is kept there).
+std::unique_ptr<QSettings> OpenSettings(const QString& path, const std::string& what,
+                                        Purpose purpose = Purpose::Read);
 
 // Writes the changes to the file; false, with a line naming `what`, when they
 // could not be stored (a read-only folder or file).
-bool StoreSettings(QSettings& settings, const std::string& what);
+bool StoreSettings(QSettings& settings, const std::string& what, Purpose purpose = Purpose::Read);
 
 } // namespace corvala::shell

@@ -21,8 +21,8 @@ constexpr std::size_t kMaxSetupBytes = 64 * 1024;
 const char* const kFilter = "Corvala setups (*.corvala);;All files (*)";
 const char* const kSettingsWhat = "the recent setups and the start-up choice";
 
-std::unique_ptr<QSettings> settings() {
-    return OpenSettings(UserSettingsPath(QStringLiteral("setups")), kSettingsWhat);
+std::unique_ptr<QSettings> settings(Purpose purpose = Purpose::Read) {
+    return OpenSettings(UserSettingsPath(QStringLiteral("setups")), kSettingsWhat, purpose);
 }
 
 // A path or a file's text as a line may show it.
@@ -167,10 +167,10 @@ bool SetupControl::startWithLast() const {
 }
 
 bool SetupControl::setStartWithLast(bool on) {
-    const auto store = settings();
+    const auto store = settings(Purpose::KeepAChoice);
     if (!store) return false;
     store->setValue(startKey(), on);
-    return StoreSettings(*store, kSettingsWhat);
+    return StoreSettings(*store, kSettingsWhat, Purpose::KeepAChoice);
 }
 
 void SetupControl::openAtStart(const QString& fromCommandLine) {
@@ -189,7 +189,7 @@ QStringList SetupControl::recent() const {
 }
 
 void SetupControl::remember(const QString& path) {
-    const auto store = settings();
+    const auto store = settings(Purpose::KeepAChoice);
     if (!store) return;
     QStringList list = store->value(recentKey()).toStringList();
     const QString absolute = QFileInfo(path).absoluteFilePath();
@@ -198,7 +198,7 @@ void SetupControl::remember(const QString& path) {
     while (list.size() > kRecentSetups)
         list.removeLast();
     store->setValue(recentKey(), list);
-    StoreSettings(*store, kSettingsWhat);
+    StoreSettings(*store, kSettingsWhat, Purpose::KeepAChoice);
     fillRecentMenu();
 }
 
