@@ -172,3 +172,30 @@ TEST_F(JackLivePath, BendsAndControllersLeaveInTheirCycleOnlyWhenPassed) {
                                                {controlChange(4, 1, 70), sent[5].frame}};
     EXPECT_EQ(std::vector<Peer::Timed>(on.begin() + 1, on.end()), expected);
 }
+
+// Offsets whose retuned pitch does not exist, typed into the first string's
+// box: the note never leaves, at its old pitch or any other, and each note-on
+// is counted; a sane offset after them plays.
+TEST_F(JackLivePath, ANoteWhosePitchDoesNotExistNeverLeaves) {
+    uint64_t counted = form->MIDIInput1.NotesOutOfRange();
+    for (const char* offset : {"68", "32708", "40000", "1e308"}) {
+        QTest::keyClick(offsetBox(0), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(offsetBox(0), QString::fromLatin1(offset));
+        ASSERT_EQ(offsetBox(0)->text(), offset);
+        peer->send({144, 60, 100});
+        peer->send({144, 60, 0});
+        // Nothing comes out to wait for: the count says the note was played.
+        QElapsedTimer t;
+        t.start();
+        while (form->MIDIInput1.NotesOutOfRange() == counted && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_EQ(form->MIDIInput1.NotesOutOfRange(), counted + 1) << offset;
+        counted = form->MIDIInput1.NotesOutOfRange();
+    }
+    QTest::keyClick(offsetBox(0), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(offsetBox(0), QStringLiteral("1"));
+    peer->send({144, 60, 100});
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_EQ(heard(), (std::vector<Bytes>{{144, 61, 100}}));
+    EXPECT_EQ(form->MIDIInput1.NotesOutOfRange(), counted);
+}

@@ -5,6 +5,7 @@
 
 #include "engine/live/numeric_reading.h"
 #include "engine/live/retune.h"
+#include "engine/live/retuner.h"
 
 using corvala::live::NumericReading;
 using corvala::live::retunedNote;
@@ -55,4 +56,30 @@ TEST(Retune, RoundsHalfToEvenAndChecksTheRange) {
     for (const auto& c : cases)
         EXPECT_EQ(retunedNote(c.offset, c.capo, c.note), c.sent)
             << c.offset << " + " << c.capo << " + " << c.note;
+}
+
+// A retuned pitch outside 0..127, or an offset no note can take, never lets
+// the note go out at any pitch: its note-on and its release both stay off the
+// wire, and a note of a sane offset still goes.
+TEST(Retune, ANoteWithoutAPitchIsNeverSent) {
+    using corvala::live::Retuner;
+    using corvala::live::StripState;
+    namespace midi = corvala::midi;
+    for (const char* text : {"68", "32707", "32708", "40000", "1e308", "1e999", "-61", "-40000"}) {
+        StripState strips;
+        strips.active[0] = true;
+        strips.offset[0] = NumericReading(text);
+        Retuner retuner;
+        for (const auto m : {midi::Message::noteOn(0, 60, 100), midi::Message::noteOn(0, 60, 0)}) {
+            const auto out = retuner.handle(strips, m);
+            for (int i = 0; i < out.count; ++i) {
+                const int note = out.send[static_cast<size_t>(i)].data1;
+                EXPECT_FALSE(note >= 0 && note <= 127) << text << " sent note " << note;
+            }
+        }
+        strips.offset[0] = 0;
+        const auto sane = retuner.handle(strips, midi::Message::noteOn(0, 60, 100));
+        ASSERT_EQ(sane.count, 1) << text;
+        EXPECT_EQ(sane.send[0].data1, 60) << text;
+    }
 }

@@ -82,10 +82,11 @@ TEST_F(Pump, RetunesAndForwardsAsTheTableSays) {
          {{145, 52, 9}},
          1,
          9},
-        {"out of 16-bit range goes unshifted",
+        // A pitch no note can take: never sent, at its old pitch or any.
+        {"out of 16-bit range is not sent",
          [](Pump& p) { p.setOffset(0, "40000"); },
          {{144, 60, 100}},
-         {{144, 60, 100}},
+         {},
          0,
          100},
         // 132 is passed to the port, which keeps it off the wire.

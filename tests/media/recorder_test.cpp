@@ -490,8 +490,8 @@ TEST_F(TakeNames, ASaveRemovesOnlyTheTemporaryFilesAnInterruptedSaveLeft) {
     EXPECT_EQ(left, (QStringList{".corvala-notmine.tmp", "Untitled.mid", "keep.tmp"}));
 }
 
-// SIGTERM or SIGHUP while recording: the take is written as Stop would write
-// it and the program ends. The child is this test program, run again with
+// Any signal that ends a program run from a terminal, while recording: the take is written as Stop
+// would write it and the program ends. The child is this test program, run again with
 // CORVALA_SIGNAL_CHILD naming the folder to record in.
 class SignalChild : public TakeNames {
   protected:
@@ -549,9 +549,8 @@ TEST_P(TakeOnSignal, IsWrittenAndTheProgramEnds) {
     EXPECT_NEAR(r.ms(track[1].tick), 250, r.ms(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(TermOrHangUp, TakeOnSignal, ::testing::Values(SIGTERM, SIGHUP),
-                         [](const auto& info) {
-                             return info.param == SIGTERM ? "SIGTERM" : "SIGHUP";
-                         });
+INSTANTIATE_TEST_SUITE_P(EndingSignals, TakeOnSignal,
+                         ::testing::Values(SIGINT, SIGQUIT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 } // namespace

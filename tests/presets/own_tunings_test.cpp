@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/error.h"
 #include "engine/presets/own_tunings.h"
@@ -44,6 +47,96 @@ TEST(OwnTunings, NamesThatCannotBeUsed) {
         EXPECT_TRUE(ownTuningNameProblem(bad)) << bad;
     EXPECT_TRUE(ownTuningNameProblem(std::string(61, 'x')));
     EXPECT_FALSE(ownTuningNameProblem(std::string(60, 'x')));
+    // Measured in characters, not bytes.
+    auto repeated = [](const char* s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    EXPECT_FALSE(ownTuningNameProblem(repeated("\xc3\xa9", 31)));
+    EXPECT_FALSE(ownTuningNameProblem(repeated("\xe2\x99\xaf", 60)));
+    EXPECT_TRUE(ownTuningNameProblem(repeated("\xc3\xa9", 61)));
+}
+
+// Offsets as a player may paste them, and a name past the byte count: kept in
+// the file and read back the same by the next start, the file beginning with
+// a byte-order mark or not.
+TEST(OwnTunings, WhatIsSavedIsWhatTheNextStartReads) {
+    TempFolder dir;
+    const fs::path file = dir.path / "tunings.txt";
+    const std::vector<OwnTuning> kept = {
+        {"Tab", {"2\t", "\t-1", "1\n", "\r", "\x1b[2J", "\x7f"}},
+        {std::string(40, 'x') + "\xc3\xa9\xc3\xa9", {"0", "0", "0", "0", "0", "-2"}}};
+    {
+        OwnTunings store(file);
+        for (const OwnTuning& t : kept)
+            store.save(t);
+    }
+    OwnTunings again(file);
+    again.load();
+    EXPECT_EQ(again.list(), kept);
+
+    std::ofstream(file, std::ios::binary) << "\xef\xbb\xbf" << writeOwnTunings(kept);
+    again.load();
+    EXPECT_EQ(again.list(), kept);
+}
+
+// A FIFO in the file's place is refused without waiting for a writer; a huge
+// (sparse) file is refused whole, without reading it.
+TEST(OwnTunings, OnlyARegularFileOfBoundedSizeIsRead) {
+    TempFolder dir;
+    const fs::path file = dir.path / "tunings.txt";
+    ::alarm(20); // a wait on the FIFO ends the test program
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    OwnTunings store(file);
+    EXPECT_THROW(store.load(), Error);
+    fs::remove(file);
+    std::ofstream(file) << writeOwnTunings({kDropCSharp});
+    fs::resize_file(file, 2ull << 30);
+    try {
+        store.load();
+        ADD_FAILURE() << "a 2 GiB file was read";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("larger than"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(store.list().empty());
+    ::alarm(0);
+}
+
+// What an interrupted save left beside the tunings is removed at start and at
+// each save; only names of that exact pattern.
+TEST(OwnTunings, LoadAndSaveRemoveWhatAnInterruptedSaveLeft) {
+    TempFolder dir;
+    const fs::path file = dir.path / "tunings.txt";
+    const char* const mine[] = {".corvala-123.tmp", ".corvala-9.tmp"};
+    const char* const others[] = {".corvala-notmine.tmp", ".corvala-.tmp", "keep.tmp",
+                                  "x.corvala-1.tmp"};
+    auto leave = [&] {
+        for (const char* n : mine)
+            std::ofstream(dir.path / n) << "half";
+    };
+    auto left = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const char* n : others)
+        std::ofstream(dir.path / n) << "theirs";
+    std::vector<std::string> expected(std::begin(others), std::end(others));
+    std::sort(expected.begin(), expected.end());
+
+    leave();
+    OwnTunings store(file);
+    store.load();
+    EXPECT_EQ(left(), expected);
+    leave();
+    store.save(kDropCSharp);
+    expected.push_back("tunings.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left(), expected);
 }
 
 TEST(OwnTunings, KeptAcrossARestartReplacedByNameAndRemoved) {

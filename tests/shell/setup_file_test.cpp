@@ -72,7 +72,8 @@ TEST(SetupFile, RefusedLinesAreNamedAndTheRestApplies) {
         {"strip.x.offset = \"1\"", "strip.x.offset"},
         {"strip.1.offset = \"unterminated", "strip.1.offset"},
         {"strip.1.offset = \"a\"b\"", "strip.1.offset"},
-        {"strip.1.offset = \"bad\\n\"", "strip.1.offset"},
+        {"strip.1.offset = \"bad\\q\"", "strip.1.offset"},
+        {"strip.1.offset = \"raw\ttab\"", "strip.1.offset"},
         {"strip.1.enabled = maybe", "strip.1.enabled"},
         {"volume.left = -1", "volume.left"},
         {"folder = \"takes\"", "folder"},
@@ -96,6 +97,38 @@ TEST(SetupFile, RefusedLinesAreNamedAndTheRestApplies) {
         EXPECT_FALSE(r.setup.capo.has_value()) << c.line;
         EXPECT_FALSE(r.setup.offsetText[0].has_value()) << c.line;
     }
+}
+
+// Texts a JACK port name, a pasted offset or a folder may hold: each line of
+// the file stays one line and every value reads back as it was.
+TEST(SetupFile, ControlCharactersAndAnyBytesReadBackAsWritten) {
+    const std::string texts[] = {"port\nname",
+                                 "2\t",
+                                 "\x1b]0;t\x07\x1b[2J",
+                                 "a\rb",
+                                 std::string(1, '\0'),
+                                 "\xff\xfe\x7f",
+                                 "\\n",
+                                 "\"\"",
+                                 "\xc3\xa9"};
+    for (const std::string& t : texts) {
+        Values s;
+        s.midiIn = s.midiOut = t;
+        s.offsetText[3] = t;
+        s.folder = "/" + t;
+        s.capo = 12;
+        const std::string written = writeSetup(s);
+        const SetupReading r = readSetup(written);
+        EXPECT_TRUE(r.skipped.empty()) << written;
+        EXPECT_EQ(r.setup, s) << written;
+    }
+}
+
+TEST(SetupFile, AByteOrderMarkIsPassedOver) {
+    const SetupReading r = readSetup("\xef\xbb\xbf"
+                                     "capo = 3\n");
+    EXPECT_TRUE(r.skipped.empty());
+    EXPECT_EQ(r.setup.capo, 3);
 }
 
 TEST(SetupFile, AKeyRefusedTwiceIsNamedOnceAndControlCharactersNeverGetIn) {

@@ -6,14 +6,19 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/log_listener.h"
 #include "support/menu.h"
 #include "support/midi_bytes.h"
 #include "support/mouse.h"
+#include "support/small_mount.h"
 #include "widgets/file_lists.h"
 
 using corvala::media::DirList;
@@ -239,3 +244,154 @@ TEST_F(Setups, AMalformedOrPartialSetupAppliesWhatItCanAndNamesTheRest) {
         }
     }
 }
+
+namespace {
+
+// Offsets as a player may paste them (a tab, a line feed, a terminal escape)
+// are saved and opened back the same; a leftover of an interrupted save beside
+// the setup is removed by the next save and at the next start.
+TEST_F(Setups, PastedControlCharactersComeBackAndLeftoversGo) {
+    const QString texts[] = {QStringLiteral("2\t"), QStringLiteral("-1\n"),
+                             QStringLiteral("\x1b]0;x\x07"), QStringLiteral("\t")};
+    for (int i = 0; i < 4; ++i)
+        offsetBox(i)->setText(texts[i]);
+    const Shown saved = shown();
+    const QString path = files.filePath("pasted.corvala");
+    write(".corvala-17.tmp", "half a setup");
+    throughDialog("mnuSaveSetup", path);
+    EXPECT_FALSE(QFile::exists(files.filePath(".corvala-17.tmp")));
+
+    for (int i = 0; i < 4; ++i)
+        offsetBox(i)->setText(QStringLiteral("0"));
+    log.clear();
+    throughDialog("mnuOpenSetup", path);
+    EXPECT_EQ(shown(), saved);
+    EXPECT_TRUE(log.empty()) << log.front();
+
+    write(".corvala-18.tmp", "half a setup");
+    write(".corvala-x.tmp", "not ours");
+    restart();
+    EXPECT_FALSE(QFile::exists(files.filePath(".corvala-18.tmp")));
+    EXPECT_TRUE(QFile::exists(files.filePath(".corvala-x.tmp")));
+}
+
+// A setup larger than 64 KiB is refused whole: no value cut at the boundary
+// or past it is applied, and the line says why. Names from the file reach the
+// line printable and shortened; a byte-order mark is no key.
+TEST_F(Setups, ALargeOrHostileSetupNeverReachesTheWindowRaw) {
+    const Shown before = shown();
+    QByteArray large = "capo = 3\n" + QByteArray(64 * 1024 - 15, '#') + "\ncapo = 12\n";
+    QByteArray keys;
+    for (int i = 0; i < 100000; ++i)
+        keys += "k" + QByteArray::number(i) + " = 1\n";
+    keys += "capo = 9\n";
+    for (const QByteArray& text : {large, keys}) {
+        log.clear();
+        throughDialog("mnuOpenSetup", write("large.corvala", text));
+        EXPECT_EQ(shown(), before);
+        EXPECT_TRUE(logged("larger than 64 KiB")) << (log.empty() ? "" : log.front());
+    }
+    // A FIFO named as a setup is refused without waiting for a writer.
+    const QString fifo = files.filePath("fifo.corvala");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ::alarm(20);
+    log.clear();
+    throughDialog("mnuOpenSetup", fifo);
+    ::alarm(0);
+    EXPECT_EQ(shown(), before);
+    EXPECT_TRUE(logged("not a regular file")) << (log.empty() ? "" : log.front());
+
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919 + 13) % 256);
+    log.clear();
+    throughDialog("mnuOpenSetup",
+                  write("hostile.corvala", "\xef\xbb\xbf"
+                                           "capo = 2\n\x1b]0;owned\x07\x1b[2J = 1\n" +
+                                               noise + "\n"));
+    EXPECT_EQ(shown().capo, 2);
+    ASSERT_EQ(log.size(), 1u);
+    const QString line = QString::fromStdString(log.front());
+    EXPECT_TRUE(line.contains("skipped \\x1b]0;owned\\x07\\x1b[2J")) << log.front();
+    EXPECT_TRUE(QString::fromUtf8(log.front()).toUtf8() == QByteArray::fromStdString(log.front()))
+        << "valid UTF-8";
+    for (const QChar c : line)
+        EXPECT_TRUE(c.isPrint()) << log.front();
+    EXPECT_LT(line.size(), 600) << log.front();
+    EXPECT_FALSE(line.contains("capo")) << "the first key is read past the mark";
+}
+
+// A FIFO or a 2 GiB sparse file where the recent setups are kept: the window
+// still starts at once and says the settings are not used; the file is left
+// as it was.
+TEST_F(Setups, ASettingsFileThatIsNoPlainFileNeverHoldsTheStart) {
+    const QString settings = configFolder().filePath("Corvala/setups.conf");
+    const QByteArray name = QFile::encodeName(settings);
+    QDir().mkpath(configFolder().filePath("Corvala"));
+    ::alarm(30); // a wait in open() ends the test program
+    for (const bool fifo : {true, false}) {
+        QFile::remove(settings);
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+        } else {
+            QSettings(settings, QSettings::IniFormat).setValue("startWithLast", true);
+            ASSERT_EQ(::truncate(name.constData(), 2LL << 30), 0);
+        }
+        log.clear();
+        restart();
+        EXPECT_TRUE(logged(fifo ? "not a regular file" : "larger than")) << fifo;
+        EXPECT_FALSE(form->findChild<QAction*>("mnuStartWithLastSetup")->isChecked());
+        // Choosing it says again, at once, that it cannot be kept.
+        log.clear();
+        clickMenu(form.get(), {"mnuFile", "mnuStartWithLastSetup"});
+        EXPECT_TRUE(logged("not read or kept")) << fifo;
+        EXPECT_FALSE(form->findChild<QAction*>("mnuStartWithLastSetup")->isChecked());
+        throughDialog("mnuSaveSetup", files.filePath("kept.corvala"));
+        EXPECT_FALSE(form->findChild<QMenu*>("mnuRecentSetups")->isEnabled());
+        EXPECT_EQ(QFileInfo(settings).size(), fifo ? 0 : 2LL << 30);
+    }
+    ::alarm(0);
+    QFile::remove(settings);
+}
+
+// A configuration folder that cannot be written: choosing "Start with the
+// last setup" or saving a setup says at once that it cannot be kept, and the
+// tick does not stay.
+TEST_F(Setups, AChoiceThatCannotBeKeptSaysSoWhenItIsMade) {
+    const std::filesystem::path folder =
+        QFile::encodeName(configFolder().filePath("Corvala")).toStdString();
+    corvala::test_support::SmallMount readOnly(folder, "ro,size=16k");
+    if (!readOnly.mounted()) GTEST_SKIP() << readOnly.skipReason();
+    log.clear();
+    clickMenu(form.get(), {"mnuFile", "mnuStartWithLastSetup"});
+    EXPECT_TRUE(logged("not kept")) << (log.empty() ? "" : log.front());
+    EXPECT_FALSE(form->findChild<QAction*>("mnuStartWithLastSetup")->isChecked());
+    // A setup saved there is said not to be kept among the recent ones.
+    log.clear();
+    throughDialog("mnuSaveSetup", files.filePath("kept.corvala"));
+    EXPECT_TRUE(QFile::exists(files.filePath("kept.corvala")));
+    EXPECT_TRUE(logged("recent setups and the start-up choice not kept"))
+        << (log.empty() ? "" : log.front());
+}
+
+// While a file plays, Open Setup is refused with a line: the live devices stay
+// closed under the player and nothing of the setup applies.
+TEST_F(Setups, OpenSetupWhileAFilePlaysIsRefused) {
+    const QString path = write("capo.corvala", "capo = 5\nmidi-in = \"Keys\"\n");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVALA_TEST_DATA "/mido_running_status.mid"),
+                            files.filePath("song.mid")));
+    ASSERT_TRUE(control<DirList>("Dir1")->setPath(files.path()));
+    control<corvala::shell::TextBox>("Text3")->setText("song.mid");
+    QTest::mouseClick(control<corvala::shell::Button>("Command6"), Qt::LeftButton);
+    ASSERT_FALSE(control<corvala::shell::PictureBox>("Picture5")->isEnabled());
+    const Shown before = shown();
+    log.clear();
+    throughDialog("mnuOpenSetup", path);
+    EXPECT_TRUE(logged("a file is playing")) << (log.empty() ? "" : log.front());
+    EXPECT_EQ(shown(), before);
+    EXPECT_FALSE(memory->inputOpen("Keys"));
+    EXPECT_FALSE(memory->inputOpen("Guitar"));
+    EXPECT_EQ(form->MIDIInput1.State(), 0);
+}
+
+} // namespace

@@ -173,9 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
                         auto& p = static_cast<Problems&>(t);
                         // A folder where the option file should be: it cannot be written.
                         ASSERT_TRUE(QDir(p.programFolder->path()).mkdir("tips.ini"));
+                        QFile tips(p.programFolder->filePath("tips.txt"));
+                        ASSERT_TRUE(tips.open(QIODevice::WriteOnly));
+                        tips.write("A tip\r\n");
+                        tips.close();
                         QTest::keyClick(p.form.get(), Qt::Key_F1);
                     },
-                    "cannot store NextOffset"},
+                    "the tip position not"},
         ProblemCase{"LoggedOnAnotherThread",
                     [](StatusWindow&) {
                         // As the synthesizer's worker reports a silent synthesizer.

@@ -1,5 +1,6 @@
 // The tip window: its layout and look, reading tips, NextOffset in the
 // settings store, and what happens when the files fail.
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -7,6 +8,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/shell/tips_window.h"
 #include "shell/tips_fixture.h"
@@ -168,7 +172,33 @@ TEST_F(TipsWindowTest, UnwritableStoreStillShowsTheTip) {
     window_->startUp();
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(tip(), "A");
-    EXPECT_NE(log.find("NextOffset"), std::string::npos) << log;
+    EXPECT_NE(log.find("the tip position not kept"), std::string::npos) << log;
+}
+
+// The tip position file as a FIFO or as a huge sparse file: the tip shows at
+// once, from the first, and the line says the position is not kept; the file
+// is left as it was.
+TEST_F(TipsWindowTest, ATipPositionFileThatIsNoPlainFileIsPassedOver) {
+    writeTips("A\r\nB\r\n");
+    const QString settings = path("settings.ini");
+    const QByteArray name = QFile::encodeName(settings);
+    ::alarm(20); // a wait in open() ends the test program
+    for (const bool fifo : {true, false}) {
+        QFile::remove(settings);
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+        } else {
+            writeFile("settings.ini", "[Parameters]\nNextOffset=4\n");
+            ASSERT_EQ(::truncate(name.constData(), 2LL << 30), 0);
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(TakeNextTip({dir_.path(), settings}), "A") << fifo;
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(fifo ? "not a regular file" : "larger than"), std::string::npos) << log;
+        EXPECT_NE(log.find("the tip position not read or kept"), std::string::npos) << log;
+        EXPECT_EQ(QFileInfo(settings).size(), fifo ? 0 : 2LL << 30);
+    }
+    ::alarm(0);
 }
 
 TEST_F(TipsWindowTest, CloseDestroysTheWindow) {

@@ -3,14 +3,20 @@
 #include <QSettings>
 #include <QString>
 
+#include "app/shell/settings_file.h"
 #include "core/guard.h"
+#include "core/quoted_text.h"
 
 namespace corvala::live {
 
 namespace {
 
-QSettings store() {
-    return QSettings(QStringLiteral("Corvala"), QStringLiteral("foot-controls"));
+constexpr const char* kKeptWhat = "the foot controls";
+
+// Opened only when the per-user file is a regular file of a sane size.
+std::unique_ptr<QSettings> store(shell::Purpose purpose) {
+    return shell::OpenSettings(shell::UserSettingsPath(QStringLiteral("foot-controls")), kKeptWhat,
+                               purpose);
 }
 QString keyOf(int action) {
     return QString::fromLatin1(footActionKey(static_cast<FootAction>(action)));
@@ -19,15 +25,15 @@ QString keyOf(int action) {
 } // namespace
 
 FootControl::FootControl(std::function<void(FootAction)> perform) : perform_(std::move(perform)) {
-    const QSettings kept = store();
-    for (int i = 0; i < kFootActions; ++i) {
-        const QString text = kept.value(keyOf(i)).toString();
+    const auto kept = store(shell::Purpose::Read);
+    for (int i = 0; kept && i < kFootActions; ++i) {
+        const QString text = kept->value(keyOf(i)).toString();
         if (text.isEmpty()) continue;
         if (const auto b = readFootBinding(text.toStdString()))
             bindings_[static_cast<size_t>(i)] = *b;
         else
-            logLine("foot controls: the kept binding \"" + text.toStdString() + "\" of " +
-                    std::string(footActionLabel(static_cast<FootAction>(i))) +
+            logLine("foot controls: the kept binding \"" + printableText(text.toStdString()) +
+                    "\" of " + std::string(footActionLabel(static_cast<FootAction>(i))) +
                     " was not understood");
     }
     cell_.publish(bindings_);
@@ -36,10 +42,12 @@ FootControl::FootControl(std::function<void(FootAction)> perform) : perform_(std
 void FootControl::setBindings(const FootBindings& bindings) {
     bindings_ = bindings;
     cell_.publish(bindings_);
-    QSettings kept = store();
-    for (int i = 0; i < kFootActions; ++i)
-        kept.setValue(keyOf(i),
-                      QString::fromStdString(footBindingText(bindings_[static_cast<size_t>(i)])));
+    if (const auto kept = store(shell::Purpose::KeepAChoice)) {
+        for (int i = 0; i < kFootActions; ++i)
+            kept->setValue(keyOf(i), QString::fromStdString(
+                                         footBindingText(bindings_[static_cast<size_t>(i)])));
+        shell::StoreSettings(*kept, kKeptWhat, shell::Purpose::KeepAChoice);
+    }
     changed();
 }
 

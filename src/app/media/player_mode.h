@@ -55,6 +55,8 @@ class PlayerMode {
     // was opened or last started), and yields to the event loop after every
     // event. Events appended meanwhile are not sent. A failure throws.
     void playTrack(int16_t track);
+    // True from Play until Return: the live devices are the player's.
+    bool isOn() const { return shown_ != Shown::Live; }
     double SendTime() const { return sendTime_; }
     double PrevSendTime() const { return prevSendTime_; }
 

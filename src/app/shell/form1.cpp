@@ -119,7 +119,10 @@ void Form1::buildMenus() {
     menu_.startWithLastSetup = addItem(file, "mnuStartWithLastSetup", "Start with the &last setup");
     menu_.startWithLastSetup->setCheckable(true);
     connect(menu_.startWithLastSetup, &QAction::triggered, this, [this](bool on) {
-        guarded("keeping the start-up choice", [&] { setups_->setStartWithLast(on); });
+        // A choice that cannot be kept is not shown as made.
+        guarded("keeping the start-up choice", [&] {
+            if (!setups_->setStartWithLast(on)) menu_.startWithLastSetup->setChecked(!on);
+        });
     });
     file->addSeparator();
     connect(addItem(file, "mnuSaveTuning", "Save &Tuning As…"), &QAction::triggered, this,
@@ -269,7 +272,8 @@ void Form1::buildHandlers() {
                      menu_.controllersThrough,
                      menu_.tuningChangeChannel,
                      menu_.playAlong,
-                     foot_.get()};
+                     foot_.get(),
+                     [this] { return player_->isOn(); }};
     setups_ = std::make_unique<SetupControl>(parts, this, menu_.recentSetups);
 
     devices_ = std::make_unique<live::DeviceWatch>(MIDIInput1, MIDIOutput1, *ports_, ui_.ports);

@@ -3,10 +3,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSettings>
 
+#include "app/shell/settings_file.h"
 #include "core/error.h"
 #include "core/guard.h"
+#include "core/quoted_text.h"
 #include "engine/media/smf_file_io.h"
 #include "engine/shell/bounded_read.h"
 
@@ -15,12 +16,26 @@ namespace corvala::shell {
 namespace {
 
 constexpr int kRecentSetups = 5;
-// A setup is a few hundred bytes; anything past this is no setup.
+// A setup is a few hundred bytes; a larger file is refused whole, never cut.
 constexpr std::size_t kMaxSetupBytes = 64 * 1024;
 const char* const kFilter = "Corvala setups (*.corvala);;All files (*)";
+const char* const kSettingsWhat = "the recent setups and the start-up choice";
 
-QSettings settings() {
-    return QSettings(QStringLiteral("Corvala"), QStringLiteral("setups"));
+std::unique_ptr<QSettings> settings(Purpose purpose = Purpose::Read) {
+    return OpenSettings(UserSettingsPath(QStringLiteral("setups")), kSettingsWhat, purpose);
+}
+
+// A path or a file's text as a line may show it.
+std::string shown(const QString& text) {
+    return printableText(text.toStdString(), 200);
+}
+std::string shown(const std::string& text) {
+    return printableText(text, 200);
+}
+
+// The folder a setup file is in.
+std::string folderOf(const QString& path) {
+    return QFileInfo(path).absolutePath().toStdString();
 }
 QString recentKey() {
     return QStringLiteral("recent");
@@ -65,8 +80,8 @@ Setup SetupControl::current() const {
 void SetupControl::chooseDevice(DropDownList* list, const std::string& name, const char* what) {
     const int index = list->findText(QString::fromStdString(name), Qt::MatchExactly);
     if (index < 0) {
-        logLine(std::string("setup: the MIDI ") + what + " \"" + name +
-                "\" is not there; keeping \"" + list->currentText().toStdString() + "\"");
+        logLine(std::string("setup: the MIDI ") + what + " \"" + shown(name) +
+                "\" is not there; keeping \"" + shown(list->currentText()) + "\"");
         return;
     }
     if (index != list->currentIndex()) list->setListIndex(index);
@@ -90,8 +105,8 @@ void SetupControl::apply(const Setup& s) {
         if (QFileInfo(folder).isDir() && p_.folderList->setPath(folder))
             p_.driveList->showDriveOf(folder);
         else
-            logLine("setup: the folder " + *s.folder + " is not there; the file panel stays in " +
-                    p_.panel->FolderPath().toStdString());
+            logLine("setup: the folder " + shown(*s.folder) +
+                    " is not there; the file panel stays in " + shown(p_.panel->FolderPath()));
     }
     if (s.controllersThrough) p_.controllersThrough->setChecked(*s.controllersThrough);
     if (s.tuningChangeChannel)
@@ -108,21 +123,29 @@ void SetupControl::apply(const Setup& s) {
 }
 
 void SetupControl::openFile(const QString& path) {
-    const auto text = ReadRegularFilePart(path.toStdString(), 0, kMaxSetupBytes);
-    if (!text) throw Error("setup: there is no file " + path.toStdString());
+    if (p_.playerOn && p_.playerOn())
+        throw Error("setup not opened: a file is playing; press Return to go back to live first");
+    // One byte more than a setup may hold tells a file that is too large.
+    const auto text = ReadRegularFilePart(path.toStdString(), 0, kMaxSetupBytes + 1);
+    if (!text) throw Error("setup: there is no file " + shown(path));
+    if (text->size() > kMaxSetupBytes)
+        throw Error("setup " + shown(path) + " not opened: it is larger than " +
+                    std::to_string(kMaxSetupBytes / 1024) + " KiB");
     const SetupReading reading = readSetup(*text);
     apply(reading.setup);
     if (!reading.skipped.empty()) {
         std::string keys;
         for (const std::string& k : reading.skipped)
-            keys += (keys.empty() ? "" : ", ") + k;
-        logLine("setup " + path.toStdString() + ": skipped " + keys);
+            keys += (keys.empty() ? "" : ", ") + printableText(k, 40);
+        logLine("setup " + shown(path) + ": skipped " + printableText(keys, 300));
     }
     remember(path);
 }
 
 void SetupControl::saveFile(const QString& path) {
     const std::string text = writeSetup(current());
+    // What an interrupted save left beside the setups is not kept.
+    media::removeLeftoverTemporaryFiles(folderOf(path));
     media::PendingFile file(path.toStdString());
     file.write({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     file.commit();
@@ -151,32 +174,43 @@ void SetupControl::saveSetup() {
 }
 
 bool SetupControl::startWithLast() const {
-    return settings().value(startKey(), false).toBool();
+    const auto store = settings();
+    return store && store->value(startKey(), false).toBool();
 }
 
-void SetupControl::setStartWithLast(bool on) {
-    settings().setValue(startKey(), on);
+bool SetupControl::setStartWithLast(bool on) {
+    const auto store = settings(Purpose::KeepAChoice);
+    if (!store) return false;
+    store->setValue(startKey(), on);
+    return StoreSettings(*store, kSettingsWhat, Purpose::KeepAChoice);
 }
 
 void SetupControl::openAtStart(const QString& fromCommandLine) {
+    const QStringList known = recent();
+    for (const QString& setup : known)
+        media::removeLeftoverTemporaryFiles(folderOf(setup));
     QString path = fromCommandLine;
-    if (path.isEmpty() && startWithLast() && !recent().isEmpty()) path = recent().front();
+    if (path.isEmpty() && startWithLast() && !known.isEmpty()) path = known.front();
     if (path.isEmpty()) return;
     guarded("opening the setup", [&] { openFile(QDir::current().absoluteFilePath(path)); });
 }
 
 QStringList SetupControl::recent() const {
-    return settings().value(recentKey()).toStringList();
+    const auto store = settings();
+    return store ? store->value(recentKey()).toStringList() : QStringList{};
 }
 
 void SetupControl::remember(const QString& path) {
-    QStringList list = recent();
+    const auto store = settings(Purpose::KeepAChoice);
+    if (!store) return;
+    QStringList list = store->value(recentKey()).toStringList();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     list.removeAll(absolute);
     list.prepend(absolute);
     while (list.size() > kRecentSetups)
         list.removeLast();
-    settings().setValue(recentKey(), list);
+    store->setValue(recentKey(), list);
+    StoreSettings(*store, kSettingsWhat, Purpose::KeepAChoice);
     fillRecentMenu();
 }
 
@@ -184,7 +218,8 @@ void SetupControl::fillRecentMenu() {
     recentMenu_->clear();
     const QStringList list = recent();
     for (int i = 0; i < list.size(); ++i) {
-        QAction* a = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(list[i]));
+        QAction* a = recentMenu_->addAction(
+            QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(shown(list[i]))));
         a->setObjectName(QStringLiteral("mnuRecentSetup%1").arg(i + 1));
         const QString path = list[i];
         QObject::connect(a, &QAction::triggered, window_,

@@ -35,6 +35,9 @@ struct SetupParts {
     std::array<QAction*, 17> tuningChangeChannel{};
     QAction* playAlong = nullptr; // checkable
     live::FootControl* foot = nullptr;
+    // True while a file plays: a setup is not opened then, as it would take
+    // the live devices under the player.
+    std::function<bool()> playerOn;
 };
 
 class SetupControl {
@@ -47,9 +50,12 @@ class SetupControl {
     void apply(const Setup& setup);
 
     // Reads and applies a setup file, logging what was skipped; remembered as
-    // the most recent setup.
+    // the most recent setup. Throws corvala::Error, applying nothing, while a
+    // file plays and for a file that is not a regular one or is larger than
+    // 64 KiB.
     void openFile(const QString& path);
-    // Writes the current setup; remembered as the most recent setup.
+    // Writes the current setup; remembered as the most recent setup. Removes
+    // what an interrupted save left in the setup's folder first.
     void saveFile(const QString& path);
     // File menu: ask for a file, then open or save it.
     void openSetup();
@@ -60,8 +66,10 @@ class SetupControl {
     void setFileAsker(std::function<QString(Asking)> asker) { askFile_ = std::move(asker); }
 
     bool startWithLast() const;
-    void setStartWithLast(bool on);
-    // After start-up: the command line's setup, else the last one when the
+    // False, with a line in the status line, when the choice cannot be kept.
+    bool setStartWithLast(bool on);
+    // After start-up: removes what interrupted saves left beside the recent
+    // setups, then opens the command line's setup, else the last one when the
     // player asked to start with it.
     void openAtStart(const QString& fromCommandLine);
 

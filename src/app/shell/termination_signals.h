@@ -1,6 +1,7 @@
 #pragma once
-// SIGTERM and SIGHUP (logout, shutdown, a closed terminal) end the program
-// the way File, Exit does, so a take being recorded is written first. The
+// The signals that end a program run from a terminal by default (SIGINT
+// Ctrl+C, SIGQUIT Ctrl+\, SIGTERM, SIGHUP at logout or a closed terminal)
+// end it the way File, Exit does, so a take being recorded is written first. The
 // signal handler only writes a byte to a pipe; the event loop reads it and
 // runs onSignal. One instance per program. GUI thread only.
 #include <QObject>

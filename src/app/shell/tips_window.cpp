@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
@@ -14,6 +13,7 @@
 #include <qdrawutil.h>
 #include <string_view>
 
+#include "app/shell/settings_file.h"
 #include "core/guard.h"
 #include "engine/shell/tip_reading.h"
 #include "widgets/pictures.h"
@@ -64,12 +64,12 @@ class PictureButton : public QPushButton {
     QPixmap face_;
 };
 
+// Null when the file is not one to read (said in the status line).
 std::unique_ptr<QSettings> OpenStore(const TipPlaces& places) {
-    if (places.settingsFile.isEmpty())
-        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                           QStringLiteral("Corvala"),
-                                           QStringLiteral("TipOfTheDay"));
-    return std::make_unique<QSettings>(places.settingsFile, QSettings::IniFormat);
+    return OpenSettings(places.settingsFile.isEmpty()
+                            ? UserSettingsPath(QStringLiteral("TipOfTheDay"))
+                            : places.settingsFile,
+                        "the tip position");
 }
 
 } // namespace
@@ -82,19 +82,22 @@ TipPlaces TipPlaces::ofRunningProgram() {
 
 QString TakeNextTip(const TipPlaces& places) {
     const auto store = OpenStore(places);
-    store->beginGroup(QStringLiteral("Parameters"));
-    const std::int64_t offset = ParseNextOffset(
-        store->value(QStringLiteral("NextOffset"), QStringLiteral("1")).toString().toStdString());
+    if (store) store->beginGroup(QStringLiteral("Parameters"));
+    const std::int64_t offset =
+        ParseNextOffset(store ? store->value(QStringLiteral("NextOffset"), QStringLiteral("1"))
+                                    .toString()
+                                    .toStdString()
+                              : std::string("1"));
     TipRead tip{{}, 1};
     guarded("tips", [&] {
         tip = NextTipFromFile(
             QFile::encodeName(places.programFolder).toStdString() + "/" + kTipsFileName, offset);
     });
-    store->setValue(QStringLiteral("NextOffset"), QString::number(tip.nextOffset));
-    store->endGroup();
-    store->sync();
-    if (store->status() != QSettings::NoError)
-        logLine("cannot store NextOffset in " + store->fileName().toStdString());
+    if (store) {
+        store->setValue(QStringLiteral("NextOffset"), QString::number(tip.nextOffset));
+        store->endGroup();
+        StoreSettings(*store, "the tip position");
+    }
     return QString::fromLatin1(tip.text.data(), static_cast<qsizetype>(tip.text.size()));
 }
 

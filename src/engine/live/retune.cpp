@@ -13,4 +13,8 @@ std::optional<int16_t> retunedNote(double offset, int capo, int note) {
     return static_cast<int16_t>(rounded);
 }
 
+int16_t sentNote(double offset, int capo, int note) {
+    return retunedNote(offset, capo, note).value_or(kNoPitch);
+}
+
 } // namespace corvala::live

@@ -30,7 +30,7 @@ Retuner::Outcome Retuner::handle(const StripState& strips, midi::Message m) {
         sent_[ch][received] = kNotSent;
         forward = true;
     } else if (m.isNoteOn() && strips.active[ch]) {
-        if (const auto note = retunedNote(strips.offset[ch], strips.capo, m.data1)) m.data1 = *note;
+        m.data1 = sentNote(strips.offset[ch], strips.capo, m.data1);
         forward = true;
         if (known && m.data2 > 0) {
             const int16_t old = sent_[ch][received];
@@ -43,8 +43,8 @@ Retuner::Outcome Retuner::handle(const StripState& strips, midi::Message m) {
         if (m.kind() == midi::kPolyPressure && known) {
             if (sent_[ch][received] != kNotSent)
                 m.data1 = sent_[ch][received];
-            else if (const auto note = retunedNote(strips.offset[ch], strips.capo, m.data1))
-                m.data1 = *note;
+            else
+                m.data1 = sentNote(strips.offset[ch], strips.capo, m.data1);
         }
         forward = true;
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/midi.h"
+#include "engine/live/retune.h"
 #include "engine/live/strip_state.h"
 
 namespace corvala::live {
@@ -37,7 +38,8 @@ class Retuner {
     }
 
   private:
-    static constexpr int16_t kNotSent = INT16_MIN;
+    // A note sent at no pitch was not sent.
+    static constexpr int16_t kNotSent = kNoPitch;
     // Per channel and received note: the note sent for it, so that its release
     // reaches that note whatever the strip says by then.
     std::array<std::array<int16_t, midi::kNotes>, kStrips> sent_;

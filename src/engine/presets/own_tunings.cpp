@@ -2,22 +2,22 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "core/error.h"
 #include "core/quoted_text.h"
 #include "engine/media/smf_file_io.h"
 #include "engine/presets/tuning_presets.h"
+#include "engine/shell/bounded_read.h"
 
 namespace corvala::presets {
 
 namespace {
 constexpr size_t kMaxNameLength = 60;
-constexpr uintmax_t kMaxFileBytes = 1 << 20;
+constexpr std::size_t kMaxFileBytes = 1 << 20;
 } // namespace
 
 std::vector<OwnTuning> readOwnTunings(std::string_view text) {
+    text = withoutByteOrderMark(text);
     std::vector<OwnTuning> out;
     while (!text.empty()) {
         const auto eol = text.find('\n');
@@ -65,7 +65,7 @@ std::optional<std::string> ownTuningNameProblem(std::string_view name) {
     if (std::any_of(name.begin(), name.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
         return "the name holds a control character";
-    if (name.size() > kMaxNameLength)
+    if (characterCount(name) > kMaxNameLength)
         return "the name is longer than " + std::to_string(kMaxNameLength) + " characters";
     for (const TuningPreset& p : tuningPresets())
         if (p.text == name) return "a built-in tuning has that name";
@@ -88,18 +88,15 @@ OwnTunings::OwnTunings(std::filesystem::path file) : file_(std::move(file)) {}
 
 void OwnTunings::load() {
     tunings_.clear();
-    std::error_code ec;
-    const auto status = std::filesystem::status(file_, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return;
-    if (status.type() != std::filesystem::file_type::regular)
-        throw Error("own tunings: " + file_.string() + " is not a regular file");
-    if (std::filesystem::file_size(file_, ec) > kMaxFileBytes)
-        throw Error("own tunings: " + file_.string() + " is too large");
-    std::ifstream in(file_, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) throw Error("own tunings: cannot read " + file_.string());
-    tunings_ = readOwnTunings(text.str());
+    media::removeLeftoverTemporaryFiles(file_.parent_path().string());
+    // One byte more than allowed tells a file that is too large from one
+    // that just fits; a FIFO or a device in its place is refused unread.
+    const auto text = shell::ReadRegularFilePart(file_, 0, kMaxFileBytes + 1);
+    if (!text) return;
+    if (text->size() > kMaxFileBytes)
+        throw Error("own tunings: " + file_.string() + " is larger than " +
+                    std::to_string(kMaxFileBytes) + " bytes; it was not read");
+    tunings_ = readOwnTunings(*text);
 }
 
 void OwnTunings::save(const OwnTuning& tuning) {
@@ -126,6 +123,7 @@ void OwnTunings::remove(std::string_view name) {
 void OwnTunings::write(const std::vector<OwnTuning>& tunings) const {
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);
+    media::removeLeftoverTemporaryFiles(file_.parent_path().string());
     const std::string text = writeOwnTunings(tunings);
     media::PendingFile file(file_.string());
     file.write({reinterpret_cast<const uint8_t*>(text.data()), text.size()});

@@ -1,6 +1,7 @@
 #pragma once
 // The player's own tunings: six offset texts under a name, kept per user in a
-// text file of one tuning a line, listed after the built-in presets.
+// text file of one tuning a line, listed after the built-in presets. Texts
+// are quoted as core/quoted_text writes them.
 //
 //   "Drop C#" = "-1" "-1" "-1" "-1" "-1" "-3"
 //
@@ -36,13 +37,16 @@ class OwnTunings {
   public:
     explicit OwnTunings(std::filesystem::path file = ownTuningsPath());
 
-    // Reads the file; a missing file is an empty list. Throws corvala::Error
-    // when it exists but cannot be read.
+    // Reads the file; a missing file is an empty list. Throws corvala::Error,
+    // reading nothing, when it is not a regular file (a FIFO is never waited
+    // on), is larger than 1 MiB or cannot be read. Removes what an
+    // interrupted save left in its folder first.
     void load();
     const std::vector<OwnTuning>& list() const { return tunings_; }
 
     // Adds a tuning, or replaces the one of the same name, and writes the file
-    // (the folder is made when missing). Throws corvala::Error naming the
+    // (the folder is made when missing; an interrupted save's leftovers in it
+    // are removed). Throws corvala::Error naming the
     // problem; the list is then as it was.
     void save(const OwnTuning& tuning);
     // Removes the tuning of that name and writes the file.

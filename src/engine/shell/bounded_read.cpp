@@ -49,4 +49,17 @@ std::optional<std::string> ReadRegularFilePart(const std::filesystem::path& path
     return bytes;
 }
 
+std::optional<std::string> UnreadableFileProblem(const std::filesystem::path& path,
+                                                 std::uint64_t maxBytes) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR
+                   ? std::nullopt
+                   : std::optional<std::string>(std::string("unreadable: ") + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+        return "larger than " + std::to_string(maxBytes) + " bytes";
+    return std::nullopt;
+}
+
 } // namespace corvala::shell

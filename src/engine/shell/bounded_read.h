@@ -18,4 +18,11 @@ namespace corvala::shell {
 std::optional<std::string> ReadRegularFilePart(const std::filesystem::path& path,
                                                std::uint64_t offset, std::size_t maxBytes);
 
+// Why the file at path may not be read whole: it is not a regular file (a
+// link counts as what it names), or it is larger than maxBytes. nullopt when
+// it may be read or when nothing is there. Never opens the file, so a FIFO
+// cannot make it wait.
+std::optional<std::string> UnreadableFileProblem(const std::filesystem::path& path,
+                                                 std::uint64_t maxBytes);
+
 } // namespace corvala::shell

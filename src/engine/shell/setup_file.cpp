@@ -83,6 +83,7 @@ bool apply(Setup& s, std::string_view key, std::string_view value) {
 } // namespace
 
 SetupReading readSetup(std::string_view text) {
+    text = withoutByteOrderMark(text);
     SetupReading r;
     auto skip = [&r](std::string name) {
         if (std::find(r.skipped.begin(), r.skipped.end(), name) == r.skipped.end())

@@ -1,7 +1,9 @@
 #pragma once
 // A setup: what a player sets up before playing, kept in a small text file so
 // it can be opened again. One "key = value" a line; "#" starts a comment;
-// texts are quoted ("…", with \" and \\ inside). Every key is optional: a
+// texts are quoted (core/quoted_text: control characters escaped, so a
+// value reads back as it was written); a byte-order mark at the start is
+// passed over. Every key is optional: a
 // setup holds what it names, and reading one applies what it can and names
 // the keys it skipped.
 //
