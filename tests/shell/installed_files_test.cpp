@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <sys/wait.h>
 
 #include "app/shell/command_line.h"
 
@@ -44,6 +45,24 @@ TEST(CommandLine, HelpAndVersionWorkWithoutADisplay) {
     EXPECT_EQ(version.out, "corvala " CORVALA_VERSION "\n");
 }
 
+TEST(CommandLine, AWrongOptionIsRefusedWithOrWithoutADisplay) {
+    const std::string usageLine = usageText().substr(0, usageText().find('\n') + 1);
+    for (const char* display : {"env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ",
+                                "env QT_QPA_PLATFORM=offscreen "}) {
+        const Output bogus = run(display + kProgram + " --bogus gig.corvala 2>&1");
+        EXPECT_TRUE(WIFEXITED(bogus.status)) << display << bogus.out;
+        EXPECT_EQ(WEXITSTATUS(bogus.status), 2) << display << bogus.out;
+        EXPECT_EQ(bogus.out, "corvala: unknown option --bogus\n" + usageLine) << display;
+
+        const Output noValue = run(display + kProgram + " -style 2>&1");
+        EXPECT_EQ(WEXITSTATUS(noValue.status), 2) << display << noValue.out;
+        EXPECT_EQ(noValue.out, "corvala: option -style needs a value\n" + usageLine) << display;
+    }
+    // Nothing goes to standard output, so a pipe's reader sees no help text.
+    const Output quiet = run(kProgram + " -x 2>/dev/null");
+    EXPECT_EQ(quiet.out, "");
+}
+
 TEST(CommandLine, OnlyItsOwnOptionsAreTaken) {
     using R = CommandLine::Request;
     const struct {
@@ -61,6 +80,11 @@ TEST(CommandLine, OnlyItsOwnOptionsAreTaken) {
         {{"corvala", "--version"}, R::Version, ""},
         {{"corvala", "--version", "--help"}, R::Help, ""},
         {{"corvala", "--", "--help"}, R::Run, "--help"},
+        {{"corvala", "-", "-nograb"}, R::Run, "-"},
+        {{"corvala", "--bogus"}, R::Wrong, ""},
+        {{"corvala", "gig.setup", "-v"}, R::Wrong, "gig.setup"},
+        {{"corvala", "--bogus", "--help"}, R::Wrong, ""},
+        {{"corvala", "-platform"}, R::Wrong, ""},
     };
     for (const auto& c : cases) {
         const CommandLine line = readCommandLine(c.args);
