@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include "app/shell/about_box.h"
 #include "app/shell/control_tree.h"
 #include "core/guard.h"
 #include "core/midi.h"
@@ -44,7 +45,8 @@ class ControlFinder {
 } // namespace
 
 Form1::Form1(live::DeviceCatalog& catalog, TipPlaces places)
-    : MIDIInput1(catalog), MIDIOutput1(catalog), tips_(std::move(places)), sink_(Midifile1) {
+    : MIDIInput1(catalog), MIDIOutput1(catalog), catalog_(catalog), tips_(std::move(places)),
+      sink_(Midifile1) {
     initPictures();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Corvala"));
@@ -162,7 +164,8 @@ void Form1::buildMenus() {
             handler("turnTipsOn", [this] { tips_.turnTipsOn(); }));
     connect(addItem(help, "Tiipsoffmnu", "Tips-Off"), &QAction::triggered, this,
             handler("turnTipsOff", [this] { tips_.turnTipsOff(); }));
-    addItem(help, "Aboutmnu", "About");
+    connect(addItem(help, "Aboutmnu", "&About"), &QAction::triggered, this,
+            handler("showAbout", [this] { showAbout(); }));
 }
 
 // The one place that knows the layout's names.
@@ -400,6 +403,10 @@ MidiMonitor& Form1::showMonitor() {
     monitor_->show();
     monitor_->raise();
     return *monitor_;
+}
+
+void Form1::showAbout() {
+    (new AboutBox(aboutLines(catalog_.inUse()), this))->open();
 }
 
 void Form1::fillDeviceList(DropDownList* list, bool outputs) {

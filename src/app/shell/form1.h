@@ -83,6 +83,8 @@ class Form1 : public QMainWindow {
     StatusReport& status() { return *status_; }
     // View menu "MIDI Monitor": shows the monitor, made at the first use.
     MidiMonitor& showMonitor();
+    // Help menu "About": the version, the SoundFont and JACK server in use.
+    void showAbout();
 
   protected:
     void closeEvent(QCloseEvent* e) override;
@@ -132,6 +134,7 @@ class Form1 : public QMainWindow {
         std::array<QAction*, 17> tuningChangeChannel{}; // Off, 1..16
     };
 
+    live::DeviceCatalog& catalog_;
     QHash<QString, QWidget*> controls_;
     MenuItems menu_;
     Controls ui_;
