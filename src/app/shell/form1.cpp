@@ -123,6 +123,11 @@ void Form1::buildMenus() {
     connect(menu_.startWithLastSetup, &QAction::triggered, this, [this](bool on) {
         guarded("keeping the start-up choice", [&] { setups_->setStartWithLast(on); });
     });
+    menu_.startAsLeft = addItem(file, "mnuStartAsLeft", "Start as I le&ft it");
+    menu_.startAsLeft->setCheckable(true);
+    connect(menu_.startAsLeft, &QAction::triggered, this, [this](bool on) {
+        guarded("keeping the start-up choice", [&] { exitState_->setOn(on); });
+    });
     file->addSeparator();
     connect(addItem(file, "mnuSaveTuning", "Save &Tuning As…"), &QAction::triggered, this,
             handler("saveTuningAs", [this] { presets_->saveTuningAs(); }));
@@ -256,6 +261,7 @@ void Form1::buildHandlers() {
                      menu_.controllersThrough,
                      menu_.tuningChangeChannel};
     setups_ = std::make_unique<SetupControl>(parts, this, menu_.recentSetups);
+    exitState_ = std::make_unique<ExitState>(*setups_);
 
     devices_ = std::make_unique<live::DeviceWatch>(MIDIInput1, MIDIOutput1, *ports_, ui_.ports);
     status_ = std::make_unique<StatusReport>(statusLine_, *devices_, MIDIInput1, MIDIOutput1,
@@ -456,6 +462,7 @@ void Form1::startUp(const QString& setupFile) {
         move(s.x() + CentredStart(s.width(), px(kOuterWidth)),
              s.y() + CentredStart(s.height(), px(kOuterHeight)));
     }
+    exitState_->restorePosition(*this);
     show();
 
     DropDownList* outputs = ui_.ports.outputList;
@@ -490,9 +497,11 @@ void Form1::startUp(const QString& setupFile) {
     devices_->start();
     status_->refresh();
     guarded("the start-up tip check", [this] { tips_.StartupTipCheck(); });
-    guarded("reading the start-up choice",
-            [this] { menu_.startWithLastSetup->setChecked(setups_->startWithLast()); });
-    setups_->openAtStart(setupFile);
+    guarded("reading the start-up choice", [this] {
+        menu_.startWithLastSetup->setChecked(setups_->startWithLast());
+        menu_.startAsLeft->setChecked(exitState_->on());
+    });
+    if (!setupFile.isEmpty() || !exitState_->restoreSetup()) setups_->openAtStart(setupFile);
 }
 
 void Form1::shutDown() {
@@ -511,6 +520,7 @@ void Form1::exitNow() {
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
+    exitState_->keep(*this);
     if (!exiting_) shutDown();
     e->accept();
 }

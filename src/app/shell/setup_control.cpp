@@ -96,6 +96,11 @@ void SetupControl::apply(const Setup& s) {
 }
 
 void SetupControl::openFile(const QString& path) {
+    applyFile(path);
+    remember(path);
+}
+
+void SetupControl::applyFile(const QString& path) {
     const auto text = ReadRegularFilePart(path.toStdString(), 0, kMaxSetupBytes);
     if (!text) throw Error("setup: there is no file " + path.toStdString());
     const SetupReading reading = readSetup(*text);
@@ -106,15 +111,18 @@ void SetupControl::openFile(const QString& path) {
             keys += (keys.empty() ? "" : ", ") + k;
         logLine("setup " + path.toStdString() + ": skipped " + keys);
     }
-    remember(path);
 }
 
 void SetupControl::saveFile(const QString& path) {
+    writeFile(path);
+    remember(path);
+}
+
+void SetupControl::writeFile(const QString& path) const {
     const std::string text = writeSetup(current());
     media::PendingFile file(path.toStdString());
     file.write({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     file.commit();
-    remember(path);
 }
 
 QString SetupControl::askWithDialog(Asking asking) const {
