@@ -2,10 +2,10 @@
 #
 # The executable and tips.txt share one folder of their own, because the
 # program looks for tips.txt (and corvala.ini) next to its real file; bin/
-# holds a link to it. The desktop entry and the icon put the program into
+# holds a link to it (CORVALA_PROGRAM_DIR, set in the top CMakeLists.txt:
+# the program knows it is installed by that folder). The desktop entry and the icon put the program into
 # the desktop's application menu.
 
-set(CORVALA_PROGRAM_DIR lib/corvala)
 
 # tips.txt next to the executable in the build tree, so it runs from there.
 add_custom_target(corvala_tips
