@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 
@@ -110,6 +111,28 @@ TEST(InstalledFiles, AppStreamDesktopEntryAndManualPageAreValid) {
     EXPECT_EQ(page.out, "");
     const Output text = run("MANWIDTH=80 man -E UTF-8 -l " + src + "/docs/corvala.1 | col -b");
     EXPECT_NE(text.out.find("--version"), std::string::npos) << text.out;
+}
+
+// The MIME database built from the package's type alone: setup files get a
+// type of their own, and the desktop entry opens that type with a file.
+TEST(InstalledFiles, SetupFilesHaveATypeTheDesktopEntryOpens) {
+    const std::string src = CORVALA_SOURCE_DIR;
+    char folder[] = "/tmp/corvala-mime-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string mime = std::string(folder) + "/mime";
+    const Output made =
+        run("mkdir -p " + mime + "/packages && cp " + src + "/assets/corvala-mime.xml " + mime +
+            "/packages/ && XDG_DATA_DIRS=" + folder + " update-mime-database " + mime + " 2>&1");
+    EXPECT_EQ(made.status, 0) << made.out;
+    EXPECT_EQ(made.out, "") << "the database's warnings";
+    const Output globs = run("cat " + mime + "/globs2");
+    const std::string type = "application/x-corvala-setup";
+    EXPECT_NE(globs.out.find(":" + type + ":*.corvala\n"), std::string::npos) << globs.out;
+
+    const Output entry = run("cat " + src + "/assets/corvala.desktop");
+    EXPECT_NE(entry.out.find("\nMimeType=" + type + ";\n"), std::string::npos) << entry.out;
+    EXPECT_NE(entry.out.find("\nExec=corvala %f\n"), std::string::npos) << entry.out;
+    run(std::string("rm -rf ") + folder);
 }
 
 } // namespace
