@@ -55,7 +55,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://corvala.org/")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "MIDI guitar retuner: alternate tunings without retuning")
 set(CPACK_PACKAGE_DESCRIPTION
     "Takes the notes of a MIDI guitar, shifts each string by its own offset plus a capo amount, and sends them to a MIDI output or the built-in synthesizer. Records and plays Standard MIDI Files.")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)

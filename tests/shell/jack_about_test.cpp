@@ -7,8 +7,11 @@
 #include <QLabel>
 #include <QTest>
 
+#include <cstdlib>
+
 #include "app/shell/about_box.h"
 #include "engine/live/jack/jack_session.h"
+#include "engine/live/rtmidi/rtmidi_backend.h"
 #include "engine/live/synth/synth_backend.h"
 #include "support/menu.h"
 #include "support/mouse.h"
@@ -61,11 +64,9 @@ TEST_F(AboutOverMemory, NamesTheVersionAndNothingInUse) {
     closeWith(box, Qt::Key_Return);
 }
 
-class AboutOverJack : public OwnJackServer {
-  protected:
-    void SetUp() override {
-        OwnJackServer::SetUp();
-        if (IsSkipped()) return;
+// The window over the built-in synthesizer and JACK, as the program makes them.
+struct JackWindow {
+    JackWindow() {
         app();
         auto jack = std::make_shared<JackSession>();
         catalog.add(std::make_unique<SynthBackend>(SynthEngine::Audio::Driver, jack)).prepare();
@@ -73,11 +74,6 @@ class AboutOverJack : public OwnJackServer {
         form = std::make_unique<corvala::shell::Form1>(
             catalog, corvala::shell::TipPlaces{folder.path(), folder.filePath("t.ini")});
         form->startUp();
-        showActive(form.get());
-    }
-    void TearDown() override {
-        form.reset();
-        OwnJackServer::TearDown();
     }
 
     corvala::live::DeviceCatalog catalog;
@@ -85,26 +81,55 @@ class AboutOverJack : public OwnJackServer {
     std::unique_ptr<corvala::shell::Form1> form;
 };
 
-TEST_F(AboutOverJack, NamesTheLoadedSoundFontAndTheServerWhileItAnswers) {
-    QDialog* box = openAbout(form.get());
+// Whatever SoundFont the machine has: the line names a file that is there.
+void expectASoundFontFile(const QString& shown) {
+    ASSERT_TRUE(shown.startsWith(QStringLiteral("SoundFont: /"))) << shown.toStdString();
+    const QFileInfo file(shown.mid(QStringLiteral("SoundFont: ").size()));
+    EXPECT_TRUE(file.isFile()) << shown.toStdString();
+    EXPECT_TRUE(file.suffix() == "sf2" || file.suffix() == "sf3") << shown.toStdString();
+}
+
+// On the tests' server (scripts/jack-server.sh start).
+TEST(AboutOverJack, NamesTheLoadedSoundFontAndTheServer) {
+    if (!corvala::live::jackServerAnswers())
+        GTEST_SKIP() << "no JACK server (scripts/jack-server.sh start)";
+    JackWindow window;
+    showActive(window.form.get());
+    QDialog* box = openAbout(window.form.get());
     ASSERT_NE(box, nullptr) << "Help → About opened nothing";
-    // Whatever SoundFont the machine has: the box names a file that is there.
+    expectASoundFontFile(line(box, "aboutSoundFont"));
+    const char* server = std::getenv("JACK_DEFAULT_SERVER");
+    EXPECT_EQ(line(box, "aboutJackServer").toStdString(),
+              "JACK server: " + std::string(server && *server ? server : "default"));
+    closeWith(box, Qt::Key_Escape);
+}
+
+// A server of the test's own, stopped while the window runs.
+class AboutWhenTheServerGoes : public OwnJackServer {};
+
+TEST_F(AboutWhenTheServerGoes, SaysNoneOnceTheProgramHasSeenItGo) {
+    JackWindow window;
+    showActive(window.form.get());
+    QDialog* box = openAbout(window.form.get());
+    ASSERT_NE(box, nullptr);
     const QString soundFont = line(box, "aboutSoundFont");
-    ASSERT_TRUE(soundFont.startsWith(QStringLiteral("SoundFont: /"))) << soundFont.toStdString();
-    const QFileInfo file(soundFont.mid(QStringLiteral("SoundFont: ").size()));
-    EXPECT_TRUE(file.isFile()) << soundFont.toStdString();
-    EXPECT_TRUE(file.suffix() == "sf2" || file.suffix() == "sf3") << soundFont.toStdString();
-    EXPECT_EQ(line(box, "aboutJackServer"),
-              QStringLiteral("JACK server: ") +
-                  QString::fromLocal8Bit(qgetenv("JACK_DEFAULT_SERVER")));
+    expectASoundFontFile(soundFont);
+    EXPECT_NE(line(box, "aboutJackServer"), QStringLiteral("JACK server: none"));
     closeWith(box, Qt::Key_Escape);
 
+    // The program's client learns of the server's end a moment after it.
     stop();
-    box = openAbout(form.get());
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(line(box, "aboutJackServer"), QStringLiteral("JACK server: none"));
-    EXPECT_EQ(line(box, "aboutSoundFont"), soundFont) << "the synthesizer keeps its SoundFont";
-    closeWith(box, Qt::Key_Escape);
+    QString server, soundFontAfter;
+    eventually([&] {
+        box = openAbout(window.form.get());
+        if (!box) return false;
+        server = line(box, "aboutJackServer");
+        soundFontAfter = line(box, "aboutSoundFont");
+        closeWith(box, Qt::Key_Escape);
+        return server == QStringLiteral("JACK server: none");
+    });
+    EXPECT_EQ(server.toStdString(), "JACK server: none");
+    EXPECT_EQ(soundFontAfter, soundFont) << "the synthesizer keeps its SoundFont";
 }
 
 } // namespace
