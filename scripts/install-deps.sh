@@ -14,6 +14,7 @@ packages=(
   xvfb xauth
   clang-14 libclang-rt-14-dev clang-format
   dpkg-dev file appstream desktop-file-utils man-db
+  shared-mime-info librsvg2-bin python3-debian
 )
 
 missing=()

@@ -9,6 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build-package
 scripts/install-deps.sh
+# The compiler cache shares its work with the usual build/ when it is there.
+if command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+fi
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVALA_TESTS=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)"

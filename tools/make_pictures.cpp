@@ -1,7 +1,7 @@
 // Paints the program's pictures into PNG files in the folder given as argument:
 // the wood panel behind both windows, the cable and capo pictures of the main
-// window and the application icon. Everything is computed from fixed seeds, so
-// every build writes the same pixels.
+// window and the application icon, also at the desktop's sizes. Everything is
+// computed from fixed seeds, so every build writes the same pixels.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -399,12 +400,15 @@ QPainterPath pickOutline() {
     return pick;
 }
 
-// A guitar pick that carries the face of a MIDI socket, drawn without
-// smoothing so it stays crisp at 32 pixels.
-QImage paintIcon() {
-    QImage img(32, 32, QImage::Format_ARGB32);
+// A guitar pick that carries the face of a MIDI socket (assets/corvala.svg
+// draws the same), drawn on a 32-unit grid. Without smoothing up to 48 pixels
+// so it stays crisp; larger sizes for the desktop are smoothed.
+QImage paintIcon(int size = 32) {
+    QImage img(size, size, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
+    p.scale(size / 32.0, size / 32.0);
+    p.setRenderHint(QPainter::Antialiasing, size > 48);
     const QPainterPath pick = pickOutline();
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(DarkRed));
@@ -445,7 +449,10 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const QString dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(dir);
-    const bool ok = save(paintWood(), dir, "wood.png") && save(paintCable(), dir, "cable.png") &&
-                    save(paintCapo(), dir, "capo.png") && save(paintIcon(), dir, "icon.png");
+    bool ok = save(paintWood(), dir, "wood.png") && save(paintCable(), dir, "cable.png") &&
+              save(paintCapo(), dir, "capo.png") && save(paintIcon(), dir, "icon.png");
+    // The desktop's sizes (icon.png is the 32-pixel one).
+    for (int size : {16, 48, 64, 128, 256})
+        ok = ok && save(paintIcon(size), dir, ("icon-" + std::to_string(size) + ".png").c_str());
     return ok ? 0 : 1;
 }

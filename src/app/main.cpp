@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
         std::fputs(corvala::shell::usageText().c_str(), stdout);
         return 0;
     }
+    if (line.request == CommandLine::Request::Wrong) {
+        std::fputs(corvala::shell::wrongUsageText(line).c_str(), stderr);
+        return corvala::shell::kWrongUsageStatus;
+    }
     if (line.request == CommandLine::Request::Version) {
         std::fputs(corvala::shell::versionText().c_str(), stdout);
         return 0;

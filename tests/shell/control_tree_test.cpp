@@ -156,7 +156,8 @@ TEST_F(ControlTree, WindowIsFixedWithMenusAndNoMaximize) {
     }
     EXPECT_EQ(menus, QStringList({"mnuFile=&File [mnuOpenSetup=&Open Setup…, "
                                   "mnuSaveSetup=&Save Setup…, mnuRecentSetups=&Recent Setups, "
-                                  "mnuStartWithLastSetup=Start with the &last setup, =, "
+                                  "mnuStartWithLastSetup=Start with the &last setup, "
+                                  "mnuStartAsLeft=Start as I le&ft it, =, "
                                   "mnuSaveTuning=Save &Tuning As…, "
                                   "mnuRemoveTuning=Re&move Tuning…, =, "
                                   "mnuPassControllers=Pass &Bends and Controllers, "
@@ -166,18 +167,7 @@ TEST_F(ControlTree, WindowIsFixedWithMenusAndNoMaximize) {
                                   "SaveAsmnu=S&ave As, mnuExit=&Exit]",
                                   "mnuView=&View [MidiMonitormnu=MIDI &Monitor]",
                                   "mnuHelp=&Help [Tipsmnu=Tips, TiipsOnmnu=Tips-On, "
-                                  "Tiipsoffmnu=Tips-Off, Aboutmnu=About]"}));
-}
-
-TEST_F(ControlTree, AboutDoesNothing) {
-    form->show();
-    const auto before = QApplication::topLevelWidgets().size();
-    const QString caption = form->windowTitle();
-    form->findChild<QAction*>("Aboutmnu")->trigger();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
-    EXPECT_EQ(form->windowTitle(), caption);
-    EXPECT_TRUE(form->isVisible());
+                                  "Tiipsoffmnu=Tips-Off, Aboutmnu=&About]"}));
 }
 
 // The toolkit behaviours the handlers rely on.

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <sys/wait.h>
 
 #include "app/shell/command_line.h"
 
@@ -44,6 +46,24 @@ TEST(CommandLine, HelpAndVersionWorkWithoutADisplay) {
     EXPECT_EQ(version.out, "corvala " CORVALA_VERSION "\n");
 }
 
+TEST(CommandLine, AWrongOptionIsRefusedWithOrWithoutADisplay) {
+    const std::string usageLine = usageText().substr(0, usageText().find('\n') + 1);
+    for (const char* display : {"env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ",
+                                "env QT_QPA_PLATFORM=offscreen "}) {
+        const Output bogus = run(display + kProgram + " --bogus gig.corvala 2>&1");
+        EXPECT_TRUE(WIFEXITED(bogus.status)) << display << bogus.out;
+        EXPECT_EQ(WEXITSTATUS(bogus.status), 2) << display << bogus.out;
+        EXPECT_EQ(bogus.out, "corvala: unknown option --bogus\n" + usageLine) << display;
+
+        const Output noValue = run(display + kProgram + " -style 2>&1");
+        EXPECT_EQ(WEXITSTATUS(noValue.status), 2) << display << noValue.out;
+        EXPECT_EQ(noValue.out, "corvala: option -style needs a value\n" + usageLine) << display;
+    }
+    // Nothing goes to standard output, so a pipe's reader sees no help text.
+    const Output quiet = run(kProgram + " -x 2>/dev/null");
+    EXPECT_EQ(quiet.out, "");
+}
+
 TEST(CommandLine, OnlyItsOwnOptionsAreTaken) {
     using R = CommandLine::Request;
     const struct {
@@ -61,6 +81,11 @@ TEST(CommandLine, OnlyItsOwnOptionsAreTaken) {
         {{"corvala", "--version"}, R::Version, ""},
         {{"corvala", "--version", "--help"}, R::Help, ""},
         {{"corvala", "--", "--help"}, R::Run, "--help"},
+        {{"corvala", "-", "-nograb"}, R::Run, "-"},
+        {{"corvala", "--bogus"}, R::Wrong, ""},
+        {{"corvala", "gig.setup", "-v"}, R::Wrong, "gig.setup"},
+        {{"corvala", "--bogus", "--help"}, R::Wrong, ""},
+        {{"corvala", "-platform"}, R::Wrong, ""},
     };
     for (const auto& c : cases) {
         const CommandLine line = readCommandLine(c.args);
@@ -86,6 +111,28 @@ TEST(InstalledFiles, AppStreamDesktopEntryAndManualPageAreValid) {
     EXPECT_EQ(page.out, "");
     const Output text = run("MANWIDTH=80 man -E UTF-8 -l " + src + "/docs/corvala.1 | col -b");
     EXPECT_NE(text.out.find("--version"), std::string::npos) << text.out;
+}
+
+// The MIME database built from the package's type alone: setup files get a
+// type of their own, and the desktop entry opens that type with a file.
+TEST(InstalledFiles, SetupFilesHaveATypeTheDesktopEntryOpens) {
+    const std::string src = CORVALA_SOURCE_DIR;
+    char folder[] = "/tmp/corvala-mime-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string mime = std::string(folder) + "/mime";
+    const Output made =
+        run("mkdir -p " + mime + "/packages && cp " + src + "/assets/corvala-mime.xml " + mime +
+            "/packages/ && XDG_DATA_DIRS=" + folder + " update-mime-database " + mime + " 2>&1");
+    EXPECT_EQ(made.status, 0) << made.out;
+    EXPECT_EQ(made.out, "") << "the database's warnings";
+    const Output globs = run("cat " + mime + "/globs2");
+    const std::string type = "application/x-corvala-setup";
+    EXPECT_NE(globs.out.find(":" + type + ":*.corvala\n"), std::string::npos) << globs.out;
+
+    const Output entry = run("cat " + src + "/assets/corvala.desktop");
+    EXPECT_NE(entry.out.find("\nMimeType=" + type + ";\n"), std::string::npos) << entry.out;
+    EXPECT_NE(entry.out.find("\nExec=corvala %f\n"), std::string::npos) << entry.out;
+    run(std::string("rm -rf ") + folder);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTest>
 
 #include <algorithm>
 #include <filesystem>
@@ -395,3 +396,65 @@ TEST_F(Setups, OpenSetupWhileAFilePlaysIsRefused) {
 }
 
 } // namespace
+
+// File → Exit, clicked, ends the window as the program's end would.
+void exitWithMenu(corvala::shell::Form1* form) {
+    clickMenu(form, {"mnuFile", "mnuExit"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }));
+}
+
+TEST_F(Setups, StartAsILeftItBringsBackWhatTheWindowHadAtExitAndItsPlace) {
+    // Off by default: a new start shows the usual start, in the place left.
+    EXPECT_FALSE(form->findChild<QAction*>("mnuStartAsLeft")->isChecked());
+    const Shown usual = shown();
+    setEverything(1, takesA.path());
+    form->move(37, 41);
+    exitWithMenu(form.get());
+    restart();
+    EXPECT_EQ(form->pos(), QPoint(37, 41));
+    EXPECT_EQ(shown(), usual);
+
+    // Ticked, then things changed as a player does, then Exit.
+    clickMenu(form.get(), {"mnuFile", "mnuStartAsLeft"});
+    setEverything(2, takesB.path());
+    auto* outputs = control<DropDownList>("Combo1");
+    chooseWithMouse(outputs, outputs->findText("Synth out"));
+    QTest::mouseClick(enableBox(2), Qt::LeftButton);
+    auto* offset = offsetBox(0);
+    QTest::mouseClick(offset, Qt::LeftButton);
+    offset->selectAll();
+    QTest::keyClicks(offset, QStringLiteral("-7"));
+    QTest::mouseClick(control<corvala::shell::Button>("Command3(0)"), Qt::LeftButton); // capo up
+    chooseWithMouse(control<DropDownList>("ComboPatch"), 33);
+    const Shown atExit = shown();
+    ASSERT_EQ(atExit.output, QStringLiteral("Synth out"));
+    ASSERT_EQ(atExit.offsets[0], QStringLiteral("-7"));
+    ASSERT_EQ(atExit.capo, 0) << "setEverything(2) set -1; the click moved it up";
+    ASSERT_EQ(atExit.programs[5], atExit.programs[0]) << "one instrument for every channel";
+    form->move(52, 63);
+    exitWithMenu(form.get());
+
+    restart();
+    EXPECT_TRUE(form->findChild<QAction*>("mnuStartAsLeft")->isChecked());
+    EXPECT_EQ(shown(), atExit);
+    EXPECT_EQ(form->pos(), QPoint(52, 63));
+    // The output it had was opened again and plays the programs shown.
+    const auto synth = memory->sent("Synth out");
+    ASSERT_FALSE(synth.empty());
+    EXPECT_EQ(synth.back().bytes, programChange(15, 33));
+
+    // A setup named on the command line comes before the state at exit.
+    const QString path = files.filePath("named.corvala");
+    throughDialog("mnuSaveSetup", path);
+    setEverything(3, takesA.path());
+    exitWithMenu(form.get());
+    restart(path);
+    EXPECT_EQ(shown(), atExit);
+
+    // Unticked: the next start is the usual one again.
+    clickMenu(form.get(), {"mnuFile", "mnuStartAsLeft"});
+    exitWithMenu(form.get());
+    restart();
+    EXPECT_FALSE(form->findChild<QAction*>("mnuStartAsLeft")->isChecked());
+    EXPECT_EQ(shown(), usual);
+}

@@ -161,6 +161,51 @@ TEST(UserOptionFolderRule, XdgConfigHomeThenHome) {
     EXPECT_EQ(fs::path(), UserOptionFolder(nullptr, nullptr));
 }
 
+TEST(InstalledProgramFolderRule, TheInstallationsFolderOnly) {
+    const struct {
+        const char* folder;
+        bool installed;
+    } cases[] = {
+        {"/usr/lib/corvala", true},
+        {"/opt/corvala/lib/corvala/", true},
+        {"/usr/lib/../lib/corvala", true},
+        {"/home/me/corvala/build/src", false},
+        {"/usr/lib/corvala/bin", false},
+        {"/usr/mylib/corvala", false},
+        {"corvala", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InstalledProgramFolder(c.folder), c.installed) << c.folder;
+}
+
+// Run as root an installed program's folder can be written; the option is
+// still the user's, and a file left there by an older version is not read.
+TEST_F(OptionFile, AnInstalledProgramKeepsTheOptionPerUserEvenWhereItCouldWrite) {
+    const fs::path program = folder_ / "usr" / "lib" / "corvala";
+    const fs::path user = folder_ / "config" / "Corvala";
+    fs::create_directories(program);
+    std::ofstream(program / "corvala.ini", std::ios::binary) << "Onstart = Yes\r\n";
+    const OptionFolders folders{program, user, InstalledProgramFolder(program)};
+    ASSERT_TRUE(folders.installed);
+    EXPECT_FALSE(ReadStartupOption(folders));
+
+    EXPECT_TRUE(WriteStartupOption(folders, true).empty());
+    EXPECT_TRUE(ReadStartupOption(folders));
+    EXPECT_TRUE(WriteStartupOption(folders, false).empty());
+    EXPECT_FALSE(ReadStartupOption(folders));
+    std::ifstream in(user / "corvala.ini", std::ios::binary);
+    EXPECT_EQ("Onstart = No\r\n", std::string(std::istreambuf_iterator<char>(in), {}));
+    std::ifstream left(program / "corvala.ini", std::ios::binary);
+    EXPECT_EQ("Onstart = Yes\r\n", std::string(std::istreambuf_iterator<char>(left), {}))
+        << "the program's folder is not written";
+
+    // Without a user folder nothing is written anywhere.
+    const OptionFolders homeless{program, {}, true};
+    EXPECT_EQ(WriteStartupOption(homeless, true), std::vector<std::string>{"create"});
+    EXPECT_FALSE(ReadStartupOption(homeless));
+}
+
 TEST_F(OptionFile, AnUnwritableProgramFolderKeepsTheOptionPerUser) {
     const fs::path program = folder_ / "program";
     const fs::path user = folder_ / "config" / "Corvala";

@@ -1,4 +1,5 @@
 // The tip window's lifecycle under the Help menu and the start-up check.
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -192,6 +193,29 @@ TEST_F(TipsHostTest, TheInstalledProgramKeepsTheOptionPerUser) {
     EXPECT_EQ(user.readAll(), "Onstart = Yes\r\n");
     TipWindowHost(installed).turnTipsOff();
     EXPECT_FALSE(shownAtStart());
+    if (hadConfig)
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+// Installed where its folder can be written (as root): Tips-On and Tips-Off
+// write only the user's file, so removing the package leaves the folder empty.
+TEST_F(TipsHostTest, AnInstalledProgramNeverWritesItsOwnFolder) {
+    const QString program = path("usr/lib/corvala");
+    ASSERT_TRUE(QDir().mkpath(program));
+    ASSERT_TRUE(QFile::copy(path("tips.txt"), program + "/tips.txt"));
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
+    const TipPlaces installed{program, places().settingsFile};
+
+    TipWindowHost(installed).turnTipsOn();
+    QFile user(path("config") + "/Corvala/corvala.ini");
+    ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+    EXPECT_EQ(user.readAll(), "Onstart = Yes\r\n");
+    TipWindowHost(installed).turnTipsOff();
+    EXPECT_EQ(QDir(program).entryList(QDir::Files), QStringList{"tips.txt"});
     if (hadConfig)
         qputenv("XDG_CONFIG_HOME", savedConfig);
     else

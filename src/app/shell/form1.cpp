@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include "app/shell/about_box.h"
 #include "app/shell/control_tree.h"
 #include "core/guard.h"
 #include "core/midi.h"
@@ -44,7 +45,8 @@ class ControlFinder {
 } // namespace
 
 Form1::Form1(live::DeviceCatalog& catalog, TipPlaces places)
-    : MIDIInput1(catalog), MIDIOutput1(catalog), tips_(std::move(places)), sink_(Midifile1) {
+    : MIDIInput1(catalog), MIDIOutput1(catalog), catalog_(catalog), tips_(std::move(places)),
+      sink_(Midifile1) {
     initPictures();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Corvala"));
@@ -124,6 +126,13 @@ void Form1::buildMenus() {
             if (!setups_->setStartWithLast(on)) menu_.startWithLastSetup->setChecked(!on);
         });
     });
+    menu_.startAsLeft = addItem(file, "mnuStartAsLeft", "Start as I le&ft it");
+    menu_.startAsLeft->setCheckable(true);
+    connect(menu_.startAsLeft, &QAction::triggered, this, [this](bool on) {
+        guarded("keeping the start-up choice", [&] {
+            if (!exitState_->setOn(on)) menu_.startAsLeft->setChecked(!on);
+        });
+    });
     file->addSeparator();
     connect(addItem(file, "mnuSaveTuning", "Save &Tuning As…"), &QAction::triggered, this,
             handler("saveTuningAs", [this] { presets_->saveTuningAs(); }));
@@ -171,7 +180,8 @@ void Form1::buildMenus() {
             handler("turnTipsOn", [this] { tips_.turnTipsOn(); }));
     connect(addItem(help, "Tiipsoffmnu", "Tips-Off"), &QAction::triggered, this,
             handler("turnTipsOff", [this] { tips_.turnTipsOff(); }));
-    addItem(help, "Aboutmnu", "About");
+    connect(addItem(help, "Aboutmnu", "&About"), &QAction::triggered, this,
+            handler("showAbout", [this] { showAbout(); }));
 }
 
 // The one place that knows the layout's names.
@@ -275,6 +285,7 @@ void Form1::buildHandlers() {
                      foot_.get(),
                      [this] { return player_->isOn(); }};
     setups_ = std::make_unique<SetupControl>(parts, this, menu_.recentSetups);
+    exitState_ = std::make_unique<ExitState>(*setups_);
 
     devices_ = std::make_unique<live::DeviceWatch>(MIDIInput1, MIDIOutput1, *ports_, ui_.ports);
     status_ = std::make_unique<StatusReport>(statusLine_, *devices_, MIDIInput1, MIDIOutput1,
@@ -485,6 +496,10 @@ MidiMonitor& Form1::showMonitor() {
     return *monitor_;
 }
 
+void Form1::showAbout() {
+    (new AboutBox(aboutLines(catalog_.inUse()), this))->open();
+}
+
 void Form1::fillDeviceList(DropDownList* list, bool outputs) {
     if (outputs) {
         const int n = MIDIOutput1.DeviceCount();
@@ -532,6 +547,7 @@ void Form1::startUp(const QString& setupFile) {
         move(s.x() + CentredStart(s.width(), px(kOuterWidth)),
              s.y() + CentredStart(s.height(), px(kOuterHeight)));
     }
+    exitState_->restorePosition(*this);
     show();
 
     DropDownList* outputs = ui_.ports.outputList;
@@ -566,9 +582,11 @@ void Form1::startUp(const QString& setupFile) {
     devices_->start();
     status_->refresh();
     guarded("the start-up tip check", [this] { tips_.StartupTipCheck(); });
-    guarded("reading the start-up choice",
-            [this] { menu_.startWithLastSetup->setChecked(setups_->startWithLast()); });
-    setups_->openAtStart(setupFile);
+    guarded("reading the start-up choice", [this] {
+        menu_.startWithLastSetup->setChecked(setups_->startWithLast());
+        menu_.startAsLeft->setChecked(exitState_->on());
+    });
+    if (!setupFile.isEmpty() || !exitState_->restoreSetup()) setups_->openAtStart(setupFile);
 }
 
 void Form1::shutDown() {
@@ -587,6 +605,7 @@ void Form1::exitNow() {
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
+    exitState_->keep(*this);
     if (!exiting_) shutDown();
     e->accept();
 }

@@ -25,6 +25,7 @@
 #include "app/presets/hands_free_tuning.h"
 #include "app/presets/instrument_choice.h"
 #include "app/presets/tuning_preset_choice.h"
+#include "app/shell/exit_state.h"
 #include "app/shell/foot_controls_window.h"
 #include "app/shell/midi_monitor.h"
 #include "app/shell/setup_control.h"
@@ -49,8 +50,9 @@ class Form1 : public QMainWindow {
     ~Form1() override;
 
     // Start-up: puts the window into its starting state, fills the lists,
-    // shows the window and opens both ports; then opens setupFile, or the last
-    // setup when the player asked to start with it.
+    // shows the window (where it was closed) and opens both ports; then opens
+    // setupFile, else the setup at the last close or the last setup when the
+    // player asked for one of them.
     void startUp(const QString& setupFile = {});
     // The window is being closed: stop and close the ports.
     void shutDown();
@@ -88,6 +90,8 @@ class Form1 : public QMainWindow {
     // File menu "Foot Controls…": shows that window, made at the first use.
     FootControlsWindow& showFootControls();
     live::FootControl& footControl() { return *foot_; }
+    // Help menu "About": the version, the SoundFont and JACK server in use.
+    void showAbout();
 
   protected:
     void closeEvent(QCloseEvent* e) override;
@@ -139,11 +143,13 @@ class Form1 : public QMainWindow {
     struct MenuItems {
         QMenu* recentSetups = nullptr;
         QAction* startWithLastSetup = nullptr;
+        QAction* startAsLeft = nullptr;
         QAction* controllersThrough = nullptr;
         std::array<QAction*, 17> tuningChangeChannel{}; // Off, 1..16
         QAction* playAlong = nullptr;
     };
 
+    live::DeviceCatalog& catalog_;
     QHash<QString, QWidget*> controls_;
     MenuItems menu_;
     Controls ui_;
@@ -171,6 +177,7 @@ class Form1 : public QMainWindow {
     std::unique_ptr<presets::HandsFreeTuning> handsFree_;
     std::unique_ptr<live::FootControl> foot_;
     std::unique_ptr<SetupControl> setups_;
+    std::unique_ptr<ExitState> exitState_;
 };
 
 } // namespace corvala::shell

@@ -125,6 +125,11 @@ void SetupControl::apply(const Setup& s) {
 void SetupControl::openFile(const QString& path) {
     if (p_.playerOn && p_.playerOn())
         throw Error("setup not opened: a file is playing; press Return to go back to live first");
+    applyFile(path);
+    remember(path);
+}
+
+void SetupControl::applyFile(const QString& path) {
     // One byte more than a setup may hold tells a file that is too large.
     const auto text = ReadRegularFilePart(path.toStdString(), 0, kMaxSetupBytes + 1);
     if (!text) throw Error("setup: there is no file " + shown(path));
@@ -139,17 +144,20 @@ void SetupControl::openFile(const QString& path) {
             keys += (keys.empty() ? "" : ", ") + printableText(k, 40);
         logLine("setup " + shown(path) + ": skipped " + printableText(keys, 300));
     }
-    remember(path);
 }
 
 void SetupControl::saveFile(const QString& path) {
+    writeFile(path);
+    remember(path);
+}
+
+void SetupControl::writeFile(const QString& path) const {
     const std::string text = writeSetup(current());
     // What an interrupted save left beside the setups is not kept.
     media::removeLeftoverTemporaryFiles(folderOf(path));
     media::PendingFile file(path.toStdString());
     file.write({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     file.commit();
-    remember(path);
 }
 
 QString SetupControl::askWithDialog(Asking asking) const {

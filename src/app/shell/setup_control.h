@@ -57,6 +57,10 @@ class SetupControl {
     // Writes the current setup; remembered as the most recent setup. Removes
     // what an interrupted save left in the setup's folder first.
     void saveFile(const QString& path);
+    // The same, not remembered. Both throw corvala::Error when the file
+    // cannot be read or written.
+    void applyFile(const QString& path);
+    void writeFile(const QString& path) const;
     // File menu: ask for a file, then open or save it.
     void openSetup();
     void saveSetup();

@@ -10,11 +10,12 @@ namespace corvala::shell {
 
 namespace {
 
-// The program folder's option file, or the user's when the program folder
-// cannot be written (an installed program).
+// The program folder's option file, or the user's for an installed program
+// or one whose folder cannot be written.
 OptionFolders OptionPlaces(const QString& programFolder) {
-    return {std::filesystem::path(QFile::encodeName(programFolder).toStdString()),
-            UserOptionFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))};
+    const std::filesystem::path program(QFile::encodeName(programFolder).toStdString());
+    return {program, UserOptionFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")),
+            InstalledProgramFolder(program)};
 }
 
 } // namespace

@@ -44,4 +44,11 @@ std::vector<DeviceEntry> DeviceCatalog::outputs() {
     return merged(backends_, [](MidiBackend& b) { return b.outputs(); });
 }
 
+InUse DeviceCatalog::inUse() {
+    InUse in;
+    for (auto& backend : backends_)
+        backend->addInUse(in);
+    return in;
+}
+
 } // namespace corvala::live

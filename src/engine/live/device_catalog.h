@@ -59,6 +59,12 @@ class OutputConnection {
     virtual void setVolume(uint16_t /*left*/, uint16_t /*right*/) {}
 };
 
+// What the program's devices use, for Help → About; empty where none is.
+struct InUse {
+    std::string soundFont;  // the file the built-in synthesizer plays
+    std::string jackServer; // the JACK server that answers the program
+};
+
 // One source of devices (a MIDI API, the synthesizer, virtual ports, memory).
 // Listing and opening happen on the GUI thread. Opening binds by name and
 // throws corvala::Error when the device is not there (any more).
@@ -70,6 +76,8 @@ class MidiBackend {
     virtual std::unique_ptr<InputConnection> openInput(const std::string& name,
                                                        InputCallback callback) = 0;
     virtual std::unique_ptr<OutputConnection> openOutput(const std::string& name) = 0;
+    // Fills in what of InUse this backend knows.
+    virtual void addInUse(InUse& /*in*/) {}
 };
 
 // One entry of a device list: what to show and which backend opens it.
@@ -109,6 +117,8 @@ class DeviceCatalog {
     // Fresh lists, sorted by kind; an output list's entry 0 is device id -1.
     std::vector<DeviceEntry> inputs();
     std::vector<DeviceEntry> outputs();
+    // What the backends use now.
+    InUse inUse();
 
   private:
     std::vector<std::unique_ptr<MidiBackend>> backends_;

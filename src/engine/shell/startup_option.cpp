@@ -48,10 +48,22 @@ bool Writable(const std::filesystem::path& folder) {
 }
 
 bool UseProgramFolder(const OptionFolders& folders) {
+    if (folders.installed) return false;
     return folders.user.empty() || Writable(folders.program);
 }
 
 } // namespace
+
+bool InstalledProgramFolder(const std::filesystem::path& programFolder) {
+    const std::filesystem::path installed(CORVALA_PROGRAM_DIR);
+    auto folder = programFolder.lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path(); // a trailing "/"
+    auto part = folder.end();
+    for (auto want = installed.end(); want != installed.begin();) {
+        if (part == folder.begin() || *--part != *--want) return false;
+    }
+    return true;
+}
 
 std::filesystem::path UserOptionFolder(const char* xdgConfigHome, const char* home) {
     // The XDG rule: a relative XDG_CONFIG_HOME is ignored.
@@ -63,14 +75,19 @@ std::filesystem::path UserOptionFolder(const char* xdgConfigHome, const char* ho
 
 bool ReadStartupOption(const OptionFolders& folders) {
     if (UseProgramFolder(folders)) return ReadStartupOption(folders.program);
+    if (folders.user.empty()) return false; // installed, with no user folder
     std::error_code ec;
-    if (std::filesystem::exists(folders.user / kOptionFileName, ec))
+    if (std::filesystem::exists(folders.user / kOptionFileName, ec) || folders.installed)
         return ReadStartupOption(folders.user);
     return ReadStartupOption(folders.program);
 }
 
 std::vector<std::string> WriteStartupOption(const OptionFolders& folders, bool on) {
     if (UseProgramFolder(folders)) return WriteStartupOption(folders.program, on);
+    if (folders.user.empty()) {
+        logLine("start-up option: no per-user folder (neither XDG_CONFIG_HOME nor HOME is set)");
+        return {"create"};
+    }
     std::error_code ec;
     std::filesystem::create_directories(folders.user, ec);
     if (ec) logLine("start-up option: cannot make " + folders.user.string() + ": " + ec.message());

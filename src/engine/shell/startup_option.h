@@ -1,8 +1,9 @@
 #pragma once
 // The start-up option file "corvala.ini" next to the program: its first line
 // "Onstart = Yes" opens the tip window at start-up; Tips-On and Tips-Off
-// rewrite it. An installed program's folder cannot be written by its user,
-// so then a per-user file takes its place.
+// rewrite it. An installed program keeps it per user instead, even when its
+// folder could be written (as root), and so does a program whose folder
+// cannot be written.
 //
 // Threads: GUI thread (file access in the program folder).
 #include <filesystem>
@@ -31,13 +32,19 @@ std::vector<std::string> WriteStartupOption(const std::filesystem::path& folder,
 // empty when neither variable is set (either may be null).
 std::filesystem::path UserOptionFolder(const char* xdgConfigHome, const char* home);
 
-// Where the option lives: the program folder while it can be written there,
-// else the user folder. Reading takes the program folder's file when that is
-// the place, else the user's file when there is one, else the program
-// folder's (the one the package installed).
+// True for the folder an installation puts the program in (".../lib/corvala",
+// as cmake/Install.cmake does), not a build folder.
+bool InstalledProgramFolder(const std::filesystem::path& programFolder);
+
+// Where the option lives: the user folder for an installed program, else the
+// program folder while it can be written there, else the user folder.
+// Reading takes the program folder's file when that is the place, else the
+// user's file when there is one, else (not installed) the program folder's.
+// An installed program without a user folder neither reads nor writes one.
 struct OptionFolders {
     std::filesystem::path program;
     std::filesystem::path user;
+    bool installed = false;
 };
 bool ReadStartupOption(const OptionFolders& folders);
 // Creates the user folder when it is the place. Returns the failed steps.

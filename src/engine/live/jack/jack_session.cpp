@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "core/error.h"
@@ -89,6 +90,11 @@ void JackSession::watch() {
         if (lostClient_ && !client()) continue;
         if (client_ && !pending_.empty()) restoreConnections();
     }
+}
+
+std::string jackServerName() {
+    const char* name = std::getenv("JACK_DEFAULT_SERVER");
+    return name && name[0] ? name : "default";
 }
 
 bool JackSession::serverAnswers() {

@@ -31,6 +31,10 @@ typedef uint32_t jack_nframes_t;
 
 namespace corvala::live {
 
+// The name of the server the program's JACK clients talk to: as the JACK
+// library chooses it, $JACK_DEFAULT_SERVER or else "default". Any thread.
+std::string jackServerName();
+
 class JackSession {
   public:
     JackSession();

@@ -57,6 +57,10 @@ RtMidiBackend::RtMidiBackend(MidiApi api, std::shared_ptr<JackSession> jack)
     if (api_ == MidiApi::Jack && !jack_) jack_ = std::make_shared<JackSession>();
 }
 
+void RtMidiBackend::addInUse(InUse& in) {
+    if (jack_ && jack_->serverAnswers()) in.jackServer = jackServerName();
+}
+
 bool RtMidiBackend::present() {
     return jack_ ? jack_->serverAnswers() : alsaSequencerPresent();
 }

@@ -23,6 +23,8 @@ class RtMidiBackend : public MidiBackend {
     std::unique_ptr<InputConnection> openInput(const std::string& name,
                                                InputCallback callback) override;
     std::unique_ptr<OutputConnection> openOutput(const std::string& name) override;
+    // Over JACK: the server's name while it answers.
+    void addInUse(InUse& in) override;
 
   private:
     std::vector<DeviceInfo> list(bool sources);

@@ -54,6 +54,17 @@ void SynthBackend::prepare() {
     });
 }
 
+void SynthBackend::addInUse(InUse& in) {
+    if (!engine_ && making_.valid()) {
+        try {
+            engine_ = making_.get();
+        } catch (const std::exception&) {
+            return; // no SoundFont; the next open tries again and says why
+        }
+    }
+    if (engine_) in.soundFont = engine_->soundFontPath();
+}
+
 SynthEngine& SynthBackend::engine() {
     if (!engine_) {
         prepare();

@@ -39,6 +39,9 @@ class SynthBackend : public MidiBackend {
     std::unique_ptr<InputConnection> openInput(const std::string& name,
                                                InputCallback callback) override;
     std::unique_ptr<OutputConnection> openOutput(const std::string& name) override;
+    // The SoundFont of an engine that is made or being made (waiting for it);
+    // none when it could not be made.
+    void addInUse(InUse& in) override;
 
   private:
     SynthEngine::Audio audio_;
