@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -107,6 +109,20 @@ void DropDownList::keyPressEvent(QKeyEvent* e) {
 
 void DropDownList::wheelEvent(QWheelEvent* e) {
     e->ignore();
+}
+
+void DropDownList::paintEvent(QPaintEvent* e) {
+    if (currentIndex() >= 0 || placeholderText().isEmpty()) {
+        QComboBox::paintEvent(e);
+        return;
+    }
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox o;
+    initStyleOption(&o);
+    painter.drawComplexControl(QStyle::CC_ComboBox, o);
+    o.currentText = placeholderText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, o);
 }
 
 VSlider::VSlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {

@@ -89,6 +89,9 @@ class DropDownList : public QComboBox {
     void focusOutEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    // With no entry chosen, the placeholder text reads like an entry (the
+    // style's placeholder grey is faint on a dark list).
+    void paintEvent(QPaintEvent* e) override;
 };
 
 class VSlider : public QSlider {

@@ -101,7 +101,7 @@ TEST_F(Instruments, ChoosingOneChannelsInstrumentWithTheMouse) {
     // The list for all channels no longer names one instrument, and the
     // focus is back on the window, not on the next control.
     EXPECT_EQ(list("ComboPatch")->currentIndex(), -1);
-    EXPECT_EQ(list("ComboPatch")->placeholderText(), "Programs differ by channel");
+    EXPECT_EQ(list("ComboPatch")->placeholderText(), "Mixed instruments");
     EXPECT_EQ(QApplication::focusWidget(), form->centralWidget());
     // The channel's list opens again at the channel's instrument.
     QTest::mouseClick(control<Label>("Label4(2)"), Qt::LeftButton);

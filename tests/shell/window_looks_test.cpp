@@ -300,3 +300,19 @@ TEST_F(DarkTheme, TheMenuBarAndTheMonitorFollowTheTheme) {
     auto* pause = monitor->findChild<QWidget*>(QStringLiteral("MonitorPause"));
     EXPECT_GE(legibility(pause, inside(pause, 3)), 4.5);
 }
+
+// The words the lists show for no listed entry read like their entries.
+TEST_F(DarkTheme, TheWordsForNoListedEntryStayLegible) {
+    auto* offset = control<TextBox>("Text1(0)");
+    offset->setFocus();
+    offset->selectAll();
+    QTest::keyClicks(offset, QStringLiteral("-3"));
+    form->instruments().setProgram(4, 33);
+    for (const char* name : {"Combo3", "ComboPatch"}) {
+        auto* list = control<QComboBox>(name);
+        ASSERT_EQ(list->currentIndex(), -1) << name;
+        // The text's half, without the arrow.
+        const QRect text = inside(list, 3);
+        EXPECT_GE(legibility(list, text.adjusted(0, 0, -text.width() / 2, 0)), 4.5) << name;
+    }
+}

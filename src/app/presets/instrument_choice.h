@@ -45,7 +45,7 @@ class InstrumentChoice {
     int16_t EditChannel() const { return editChannel_; }
 
     // What the list for all channels shows while the channels' programs differ.
-    static constexpr const char* kProgramsDiffer = "Programs differ by channel";
+    static constexpr const char* kProgramsDiffer = "Mixed instruments";
 
   private:
     void sendProgram(int strip);
