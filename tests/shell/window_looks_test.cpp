@@ -219,11 +219,12 @@ TEST_F(DarkTheme, TextStaysLegible) {
     };
     std::vector<Area> areas;
     for (int i = 0; i < 16; ++i) {
-        // A ticked box by its tick, an unticked one by the frame of its square.
+        // A ticked box by its tick, an unticked one by the frame of its
+        // square (the whole square: its white inside and its frame).
         auto* box = control<CheckBox>(QStringLiteral("Check1(%1)").arg(i));
         areas.push_back({box->objectName(), box->value() == 1
                                                 ? checkMark(box)
-                                                : checkMark(box).adjusted(-5, -5, 5, 5)});
+                                                : checkMark(box).adjusted(-3, -3, 3, 3)});
         auto* offset = control<TextBox>(QStringLiteral("Text1(%1)").arg(i));
         areas.push_back({offset->objectName(), inside(offset, 2)});
         auto* channel = control<Label>(QStringLiteral("Label1(%1)").arg(i));
