@@ -5,8 +5,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -30,11 +36,31 @@ void Label::mousePressEvent(QMouseEvent* e) {
     emit mouseDown();
 }
 
+void Label::keyPressEvent(QKeyEvent* e) {
+    const int key = e->key();
+    if (e->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        emit mouseDown();
+        return;
+    }
+    QLabel::keyPressEvent(e);
+}
+
 CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
     // Filled in its Window colour all over, caption included; a button's
     // role would fill it in the Button colour.
     setBackgroundRole(QPalette::Window);
     connect(this, &QCheckBox::toggled, this, &CheckBox::click);
+}
+
+void CheckBox::paintEvent(QPaintEvent* e) {
+    QCheckBox::paintEvent(e);
+    QStyleOptionButton o;
+    initStyleOption(&o);
+    QPainter p(this);
+    p.setPen(kTickFrame);
+    p.drawRect(
+        style()->subElementRect(QStyle::SE_CheckBoxIndicator, &o, this).adjusted(0, 0, -1, -1));
 }
 
 void Button::setBackColor(const QColor& c) {
@@ -67,6 +93,36 @@ void DropDownList::focusOutEvent(QFocusEvent* e) {
     const QWidget* now = QApplication::focusWidget();
     if (now && view()->window()->isAncestorOf(now)) return;
     emit lostFocus();
+}
+
+void DropDownList::keyPressEvent(QKeyEvent* e) {
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    const int key = e->key();
+    const bool opens = key == Qt::Key_Space || key == Qt::Key_F4 ||
+                       (alt && (key == Qt::Key_Down || key == Qt::Key_Up));
+    if (opens) {
+        QComboBox::keyPressEvent(e);
+        return;
+    }
+    e->ignore();
+}
+
+void DropDownList::wheelEvent(QWheelEvent* e) {
+    e->ignore();
+}
+
+void DropDownList::paintEvent(QPaintEvent* e) {
+    if (currentIndex() >= 0 || placeholderText().isEmpty()) {
+        QComboBox::paintEvent(e);
+        return;
+    }
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox o;
+    initStyleOption(&o);
+    painter.drawComplexControl(QStyle::CC_ComboBox, o);
+    o.currentText = placeholderText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, o);
 }
 
 VSlider::VSlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {

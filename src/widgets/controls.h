@@ -27,6 +27,8 @@ class TextBox : public QLineEdit {
     void mousePressEvent(QMouseEvent* e) override;
 };
 
+// A label that takes the keyboard focus raises mouseDown on Enter or Space
+// too, as a click would.
 class Label : public QLabel {
     Q_OBJECT
   public:
@@ -40,6 +42,7 @@ class Label : public QLabel {
 
   protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 };
 
 class CheckBox : public QCheckBox {
@@ -51,6 +54,11 @@ class CheckBox : public QCheckBox {
     void setValue(int v) { setChecked(v == 1); }
   signals:
     void click();
+
+  protected:
+    // The tick square gets a dark frame: the style's own is too faint on the
+    // boxes' colours to see an unticked box.
+    void paintEvent(QPaintEvent* e) override;
 };
 
 class Button : public QPushButton {
@@ -61,6 +69,9 @@ class Button : public QPushButton {
     void setBackColor(const QColor& c);
 };
 
+// A closed list changes only through its popup: keys other than those that
+// open it, and the mouse wheel, pass through to the window, so a stray key
+// or scroll never chooses an entry the player did not see.
 class DropDownList : public QComboBox {
     Q_OBJECT
   public:
@@ -76,6 +87,11 @@ class DropDownList : public QComboBox {
 
   protected:
     void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    // With no entry chosen, the placeholder text reads like an entry (the
+    // style's placeholder grey is faint on a dark list).
+    void paintEvent(QPaintEvent* e) override;
 };
 
 class VSlider : public QSlider {

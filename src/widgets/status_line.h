@@ -1,8 +1,10 @@
 #pragma once
 // The line under the window's panel: what is in use and whether it is
 // connected, a recording's time and name, and the latest problem for a few
-// seconds. A click opens the list of every problem so far, newest first.
-// GUI thread only.
+// seconds, shortened to the line's width. A click (or Enter or Space while it
+// has the keyboard focus) opens the list of every problem so far, newest
+// first, each in full; Escape, a click outside it or a second click on the
+// line closes the list. GUI thread only.
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -27,23 +29,34 @@ class StatusLine : public QFrame {
     // Shows what the player just did (not a problem, so not kept) for kShowMs.
     void showNote(const QString& text);
 
-    QString text() const { return label_->text(); }
+    // The whole text the line stands for; the line itself may show it
+    // shortened.
+    QString text() const { return text_; }
+    // What the line shows, shortened to its width.
+    QString shownText() const { return label_->text(); }
     // What setState last gave, shown again once no problem is fresh.
     QString state() const { return state_; }
     bool showingProblem() const { return problemShown_ && problemTimer_.isActive(); }
-    // The history list (a popup), newest first.
+    // The history list, newest first; visible while its popup is open.
     QListWidget* historyList() const { return history_; }
 
   protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
   private:
     void showState();
+    void showText(const QString& text);
+    void toggleHistory();
 
     QLabel* label_;
+    QFrame* popup_;
     QListWidget* history_;
     QTimer problemTimer_;
     QString state_;
+    QString text_;
     int problemCount_ = 0;
     bool problemShown_ = false; // the fresh text is a problem, not a note
 };

@@ -1,5 +1,8 @@
 #include "widgets/window_palette.h"
 
+#include <QApplication>
+#include <QEvent>
+
 namespace corvala::shell {
 
 QPalette windowPalette() {
@@ -20,6 +23,40 @@ QPalette windowPalette() {
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, greyed);
     return p;
+}
+
+namespace {
+
+// The application's palette with every colour set, so that nothing comes from
+// the window's own palette.
+QPalette desktopPalette() {
+    const QPalette app = QApplication::palette();
+    QPalette p;
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            if (role != QPalette::NoRole)
+                p.setColor(group, static_cast<QPalette::ColorRole>(role),
+                           app.color(group, static_cast<QPalette::ColorRole>(role)));
+    return p;
+}
+
+class ThemeFollower : public QObject {
+  public:
+    explicit ThemeFollower(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::ApplicationPaletteChange)
+            static_cast<QWidget*>(watched)->setPalette(desktopPalette());
+        return false;
+    }
+};
+
+} // namespace
+
+void followDesktopTheme(QWidget* w) {
+    w->setPalette(desktopPalette());
+    new ThemeFollower(w);
 }
 
 } // namespace corvala::shell

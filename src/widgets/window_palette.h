@@ -3,6 +3,7 @@
 // the application: dark text on light grounds. GUI thread only.
 #include <QColor>
 #include <QPalette>
+#include <QWidget>
 
 namespace corvala::shell {
 
@@ -14,5 +15,12 @@ inline const QColor kWindowText{0, 0, 0};
 inline const QColor kFocusFrame{0, 160, 255};
 
 QPalette windowPalette();
+
+// The frame of a check box's tick square: clear on every colour a box has.
+inline const QColor kTickFrame{64, 64, 64};
+
+// The controls around the panel (the menu bar) draw in the desktop theme's
+// colours, light or dark, and follow it when it changes.
+void followDesktopTheme(QWidget* w);
 
 } // namespace corvala::shell

@@ -1,6 +1,7 @@
 // The input pump over in-memory devices and the real window's controls.
 #include "support/form_fixture.h"
 
+#include <QAction>
 #include <QTest>
 
 #include <functional>
@@ -19,6 +20,7 @@ class Pump : public FormFixture {
         offsetBox(strip)->setText(QString::fromLatin1(text));
     }
     void setActive(int strip, bool on) { enableBox(strip)->setValue(on ? 1 : 0); }
+    void passControllers() { form->findChild<QAction*>("mnuPassControllers")->setChecked(true); }
     void setCapo(int v) { control<VSlider>("VSliderTranspose")->setValue(v); }
     int meter(int strip) {
         return control<LevelIndicator>(QStringLiteral("VIndicator1(%1)").arg(strip))->level();
@@ -104,14 +106,20 @@ TEST_F(Pump, RetunesAndForwardsAsTheTableSays) {
          0},
         {"note-off not sent", [](Pump&) {}, {{128, 60, 64}}, {}, 0, 64},
         {"inactive strip", [](Pump&) {}, {{150, 60, 100}}, {}, 6, 100},
-        {"controller moves its meter", [](Pump&) {}, {{180, 7, 64}}, {}, 4, 64},
+        {"a controller moves no meter", [](Pump&) {}, {{180, 7, 127}}, {}, 4, 0},
         {"pitch bend is filtered on every channel", [](Pump&) {}, {{225, 0, 64}}, {}, 1, 0},
-        {"several messages, last sets the meter",
+        {"several messages, the last note sets the meter",
          [](Pump&) {},
          {{144, 60, 100}, {145, 62, 90}, {180, 1, 33}},
          {{144, 60, 100}, {145, 62, 90}},
-         4,
-         33},
+         1,
+         90},
+        {"bends and a volume pedal passed on leave the note's level",
+         [](Pump& p) { p.passControllers(); },
+         {{144, 60, 100}, {224, 0, 127}, {176, 7, 127}},
+         {{144, 60, 100}, {224, 0, 127}, {176, 7, 127}},
+         0,
+         100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

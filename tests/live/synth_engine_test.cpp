@@ -11,7 +11,10 @@
 #include <string>
 #include <unistd.h>
 
+#include <fluidsynth.h>
+
 #include "core/error.h"
+#include "core/log_listener.h"
 #include "engine/live/synth/audio_driver_choice.h"
 #include "engine/live/synth/soundfont_search.h"
 #include "engine/live/synth/synth_backend.h"
@@ -193,11 +196,31 @@ TEST_F(Synth, AFloodOfNotesWithoutVoicesLogsOneLineAndACount) {
     int lines = 0, aboutVoices = 0;
     for (std::string line; std::getline(in, line);) {
         ++lines;
-        if (line.find("allocate") != std::string::npos) ++aboutVoices;
+        if (line.find("too many notes at once") != std::string::npos) ++aboutVoices;
     }
     std::filesystem::remove(capture);
     EXPECT_GE(aboutVoices, 1) << "the synthesizer ran out of voices and said so";
     // FluidSynth has two kinds to say here (no voice, a full ring buffer): each
     // gives one line, then at most one count a second, however slow the run.
     EXPECT_LE(lines, 2 * (2 + static_cast<int>(seconds))) << "over " << seconds << " s";
+}
+
+// FluidSynth's own line about a missing instrument reaches the player in
+// plain words, channels counted from 1, and once, however often the
+// programs are sent again (every output open sends all sixteen).
+TEST_F(Synth, AMissingInstrumentIsSaidOnceInPlainWords) {
+    std::vector<std::string> lines;
+    corvala::LogListener listener([&](const std::string& line) { lines.push_back(line); });
+    for (int open = 0; open < 3; ++open) {
+        fluid_log(FLUID_WARN,
+                  "Instrument not found on channel %d [bank=%d prog=%d], substituted "
+                  "[bank=%d prog=%d]",
+                  9, 128, 93, 128, 0);
+        fluid_log(FLUID_WARN, "No preset found on channel %d [bank=%d prog=%d]", 12, 0, 93);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "built-in synthesizer: its SoundFont has no drum kit 93 for channel 10; "
+                         "it plays drum kit 0 instead",
+                         "built-in synthesizer: its SoundFont has no program 93 for channel 13; "
+                         "that channel is silent"}));
 }

@@ -387,6 +387,8 @@ TEST_F(TakeNames, ANameIsAFileNameInsideThePanelsFolder) {
     click("Command4");
     EXPECT_FALSE(saveAs->isVisible());
     EXPECT_EQ(control<TextBox>("Text3")->text(), "named.mid");
+    // The refusal no longer applies: its red line is gone.
+    EXPECT_EQ(message(), "");
 }
 
 TEST_F(TakeNames, ANewTakeNeverReplacesAFile) {

@@ -60,9 +60,11 @@ TEST_F(HandsFree, AProgramChangeOnTheChosenChannelChoosesThatTuning) {
     EXPECT_EQ(shown(), 3);
     EXPECT_EQ(caption(), "Corvala: Open G: D B G D G D");
 
-    // With fewer than six strips ticked it is refused, as in the list.
+    // With fewer than six strips ticked it is refused, as in the list, which
+    // goes on naming the tuning the ticked strips still hold.
     enableBox(5)->setValue(0);
     play({programChange(15, 1)});
-    EXPECT_EQ(shown(), 0);
+    EXPECT_EQ(shown(), 3);
+    EXPECT_EQ(caption(), "Corvala: Open G: D B G D G D");
     EXPECT_EQ(offsetBox(0)->text(), "-2");
 }

@@ -98,14 +98,27 @@ TEST_F(Instruments, ChoosingOneChannelsInstrumentWithTheMouse) {
     EXPECT_EQ(std::vector<Bytes>(all.begin() + static_cast<long>(before), all.end()),
               (std::vector<Bytes>{{0xC2, 27}}));
     EXPECT_EQ(labels()[2], "27");
+    // The list for all channels no longer names one instrument, and the
+    // focus is back on the window, not on the next control.
+    EXPECT_EQ(list("ComboPatch")->currentIndex(), -1);
+    EXPECT_EQ(list("ComboPatch")->placeholderText(), "Mixed instruments");
+    EXPECT_EQ(QApplication::focusWidget(), form->centralWidget());
+    // The channel's list opens again at the channel's instrument.
+    QTest::mouseClick(control<Label>("Label4(2)"), Qt::LeftButton);
+    EXPECT_EQ(combo4->currentIndex(), 27);
+    QTest::mouseClick(control<Label>("Label4(3)"), Qt::LeftButton);
+    EXPECT_EQ(combo4->currentIndex(), 25);
+    ASSERT_NO_FATAL_FAILURE(chooseWithMouse(combo4, 25));
+    ASSERT_NO_FATAL_FAILURE(chooseWithMouse(list("ComboPatch"), 30));
+    EXPECT_EQ(labels(), QStringList(16, "30"));
+    EXPECT_EQ(list("ComboPatch")->currentText(), list("ComboPatch")->itemText(30));
 
     // Clicking elsewhere after opening the list closes it with no choice.
     QTest::mouseClick(control<Label>("Label4(5)"), Qt::LeftButton);
     ASSERT_TRUE(combo4->isVisible());
     QTest::mouseClick(control<corvala::shell::TextBox>("Text1(0)"), Qt::LeftButton);
     EXPECT_FALSE(combo4->isVisible());
-    EXPECT_EQ(programChanges().size(), all.size());
-    EXPECT_EQ(labels()[5], "25");
+    EXPECT_EQ(labels()[5], "30");
 }
 
 TEST_F(Instruments, ProgramZeroShowsZero) {

@@ -1,6 +1,8 @@
 // Choosing tuning presets in the real window.
 #include "support/form_fixture.h"
 
+#include <QTest>
+
 #include "engine/presets/tuning_presets.h"
 
 using corvala::shell::CheckBox;
@@ -60,7 +62,7 @@ TEST_F(Presets, ChoosingWritesTheActiveStringStripsAndTheCaption) {
         std::initializer_list<int> active;
         int row;
         QStringList expected;
-        const char* caption; // nullptr: refused, caption unchanged
+        const char* caption; // nullptr: refused, the boxes' marks are no tuning
     };
     const Case cases[] = {
         {"six strings active",
@@ -89,12 +91,12 @@ TEST_F(Presets, ChoosingWritesTheActiveStringStripsAndTheCaption) {
         SCOPED_TRACE(c.name);
         activate(c.active);
         choose(0);
-        const QString before = form->windowTitle();
         mark();
         choose(c.row);
         EXPECT_EQ(offsets(), c.expected);
-        EXPECT_EQ(form->windowTitle(), c.caption ? QString::fromLatin1(c.caption) : before);
-        EXPECT_EQ(control<DropDownList>("Combo3")->listIndex(), c.caption ? c.row : 0);
+        EXPECT_EQ(form->windowTitle(),
+                  c.caption ? QString::fromLatin1(c.caption) : "Corvala: Offsets set by hand");
+        EXPECT_EQ(control<DropDownList>("Combo3")->listIndex(), c.caption ? c.row : -1);
     }
 }
 
@@ -103,6 +105,41 @@ TEST_F(Presets, RepeatedChoicesNeverGrowTheCaption) {
     choose(7);
     choose(0);
     EXPECT_EQ(form->windowTitle(), "Corvala: Usual [Em7+11]: e b g D A E");
+}
+
+// The title and the list name the tuning the ticked string strips hold: one
+// typed by hand is said so, and typing a listed tuning's offsets names it.
+TEST_F(Presets, TheTitleAndTheListShowTheTuningInForce) {
+    auto* list = control<DropDownList>("Combo3");
+    auto type = [this](int strip, const char* text) {
+        offsetBox(strip)->setFocus();
+        offsetBox(strip)->selectAll();
+        QTest::keyClicks(offsetBox(strip), QString::fromLatin1(text));
+    };
+    choose(3);
+    ASSERT_EQ(form->windowTitle(), "Corvala: Open G: D B G D G D");
+    type(0, "-3");
+    EXPECT_EQ(form->windowTitle(), "Corvala: Offsets set by hand");
+    EXPECT_EQ(list->listIndex(), -1);
+    EXPECT_EQ(list->placeholderText(), "Offsets set by hand");
+    // The preset texts stay as they are.
+    EXPECT_EQ(list->itemText(3), "Open G: D B G D G D");
+    type(0, "-2");
+    EXPECT_EQ(form->windowTitle(), "Corvala: Open G: D B G D G D");
+    EXPECT_EQ(list->listIndex(), 3);
+
+    const char* openC6[] = {"0", "-2", "0", "5", "-2", "-4"};
+    for (int k = 0; k < 6; ++k)
+        type(k, openC6[k]);
+    EXPECT_EQ(form->windowTitle(), "Corvala: Open C6: e a g g g C");
+    EXPECT_EQ(list->listIndex(), 23);
+
+    // An unticked string does not sound: its offset does not count.
+    QTest::mouseClick(enableBox(5), Qt::LeftButton);
+    type(5, "7");
+    EXPECT_EQ(list->listIndex(), 23);
+    QTest::mouseClick(enableBox(5), Qt::LeftButton);
+    EXPECT_EQ(form->windowTitle(), "Corvala: Offsets set by hand");
 }
 
 TEST_F(Presets, AHandTypedOffsetIsOverwrittenOnlyOnAnActiveStrip) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -29,6 +30,38 @@ class MidiMonitorTest : public ::testing::Test {
     }
     std::unique_ptr<MidiMonitor> monitor_;
 };
+
+// Every column shows its whole text, at the window's first width and wider,
+// with no sideways scrolling.
+TEST_F(MidiMonitorTest, TheColumnsFitTheirTextAndTheWidth) {
+    const midi::Message kinds[] = {midi::Message::noteOn(15, 1, 127),
+                                   midi::Message::controlChange(15, 127, 127),
+                                   midi::Message::programChange(15, 127),
+                                   midi::Message{0xDF, 127, 0},
+                                   midi::Message{0xEF, 127, 127},
+                                   midi::Message{0xAF, 61, 127},
+                                   midi::Message{midi::kActiveSensing, 0, 0}};
+    for (const auto& m : kinds) {
+        monitor_->addIn(59'999'999, m);
+        monitor_->addOut(59'999'999, m);
+    }
+    QTRY_COMPARE(monitor_->outSide().rowCount(), 7);
+    for (int width : {0, 900}) {
+        if (width) monitor_->resize(width, monitor_->height());
+        QApplication::processEvents();
+        for (const char* name : {"MonitorIn", "MonitorOut"}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(monitor_->width()));
+            auto* v = monitor_->findChild<QTableView*>(QString::fromLatin1(name));
+            EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0);
+            for (int c = 0; c < v->model()->columnCount(); ++c)
+                for (int r = 0; r < v->model()->rowCount(); ++r) {
+                    const QString text = v->model()->index(r, c).data().toString();
+                    EXPECT_LE(v->fontMetrics().horizontalAdvance(text) + 6, v->columnWidth(c))
+                        << text.toStdString();
+                }
+        }
+    }
+}
 
 TEST_F(MidiMonitorTest, ShowsEachSideNewestFirstInWords) {
     monitor_->addIn(61'250, midi::Message::noteOn(0, 40, 100));

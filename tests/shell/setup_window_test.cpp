@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "core/log_listener.h"
+#include "engine/live/synth/synth_backend.h"
 #include "support/menu.h"
 #include "support/midi_bytes.h"
 #include "support/mouse.h"
@@ -113,8 +114,6 @@ class Setups : public FormFixture {
             form->instruments().setProgram(i, static_cast<int16_t>((i * 7 + seed) % 128));
         }
         control<VSlider>("VSliderTranspose")->setValue(seed - 3);
-        control<VSlider>("VSlider1")->setValue(1000 * seed);
-        control<VSlider>("VSlider2")->setValue(2000 * seed);
         ASSERT_TRUE(control<DirList>("Dir1")->setPath(folder));
         form->findChild<QAction*>("mnuPassControllers")->setChecked(seed % 2);
         form->findChild<QAction*>(QStringLiteral("mnuTuningChannel%1").arg(seed))->setChecked(true);
@@ -164,8 +163,10 @@ TEST_F(Setups, SavedThenOpenedBringsEverythingBack) {
     for (const char* line :
          {"version = 1\n", "midi-in = \"Keys\"\n", "midi-out = \"Piano out\"\n",
           "strip.1.offset = \"-1.5\"\n", "strip.3.enabled = no\n", "capo = -2\n", "program.2 = 8\n",
-          "volume.left = 2000\n", "controllers-through = yes\n", "tuning-change-channel = 1\n"})
+          "controllers-through = yes\n", "tuning-change-channel = 1\n"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line;
+    // The memory outputs have no volume control: there is no volume to keep.
+    EXPECT_FALSE(text.contains("volume.")) << text.toStdString();
     EXPECT_TRUE(text.contains("folder = \"" + takesA.path() + "/\"\n") ||
                 text.contains("folder = \"" + takesA.path() + "\"\n"));
 
@@ -457,4 +458,83 @@ TEST_F(Setups, StartAsILeftItBringsBackWhatTheWindowHadAtExitAndItsPlace) {
     restart();
     EXPECT_FALSE(form->findChild<QAction*>("mnuStartAsLeft")->isChecked());
     EXPECT_EQ(shown(), usual);
+}
+
+namespace {
+
+// The built-in synthesizer, which has volume control, before outputs that
+// have none.
+class SynthSetups : public Setups {
+  protected:
+    void addBackends(corvala::live::DeviceCatalog& catalog) override {
+        catalog.add(std::make_unique<corvala::live::SynthBackend>(
+            corvala::live::SynthEngine::Audio::Offline));
+    }
+    DropDownList* outputs() const { return control<DropDownList>("Combo1"); }
+    VSlider* left() const { return control<VSlider>("VSlider1"); }
+};
+
+} // namespace
+
+// A setup keeps the volume of an output that has volume control; one saved
+// from an output without it keeps none, and a setup whose output is not there
+// leaves the synthesizer it falls back to at its own volume, never silent.
+TEST_F(SynthSetups, TheVolumeBelongsToTheOutputThatHasIt) {
+    ASSERT_EQ(outputs()->currentText(), "Built-in synthesizer");
+    ASSERT_TRUE(left()->isEnabled());
+    left()->setValue(12000);
+    const QString withSynth = files.filePath("synth.corvala");
+    throughDialog("mnuSaveSetup", withSynth);
+
+    ASSERT_NO_FATAL_FAILURE(chooseWithMouse(outputs(), outputs()->findText("Piano out")));
+    ASSERT_FALSE(left()->isEnabled());
+    const QString withPiano = files.filePath("piano.corvala");
+    throughDialog("mnuSaveSetup", withPiano);
+    QFile piano(withPiano);
+    ASSERT_TRUE(piano.open(QIODevice::ReadOnly));
+    const QString pianoText = QString::fromUtf8(piano.readAll());
+    EXPECT_TRUE(pianoText.contains("midi-out = \"Piano out\"\n"));
+    EXPECT_FALSE(pianoText.contains("volume.")) << pianoText.toStdString();
+
+    // Back on the synthesizer, its saved volume comes back.
+    throughDialog("mnuOpenSetup", withSynth);
+    EXPECT_EQ(outputs()->currentText(), "Built-in synthesizer");
+    EXPECT_EQ(left()->value(), 12000);
+    EXPECT_EQ(form->MIDIOutput1.VolumeLeft(), 24000);
+
+    // The piano gone, its setups leave the synthesizer as it is: the one saved
+    // now, and one written with the volume an older version stored.
+    memory->removeOutput("Piano out");
+    const QString older =
+        write("older.corvala", "midi-out = \"Piano out\"\nvolume.left = 0\nvolume.right = 0\n");
+    for (const QString& path : {withPiano, older}) {
+        SCOPED_TRACE(path.toStdString());
+        restart(path);
+        EXPECT_EQ(outputs()->currentText(), "Built-in synthesizer");
+        EXPECT_GT(form->MIDIOutput1.VolumeLeft(), 0);
+        EXPECT_GT(form->MIDIOutput1.VolumeRight(), 0);
+        EXPECT_EQ(left()->value(), form->MIDIOutput1.VolumeLeft() / 2);
+        EXPECT_TRUE(logged("\"Piano out\" is not there"));
+    }
+}
+
+// Offsets a setup brings are named as they are: the tuning they match, else
+// "set by hand", never the entry the list showed before.
+TEST_F(Setups, TheTitleNamesTheTuningASetupBrings) {
+    const struct {
+        QByteArray text;
+        const char* title;
+        int row;
+    } cases[] = {
+        {"strip.1.offset = \"-3\"\n", "Corvala: Offsets set by hand", -1},
+        {"strip.1.offset = \"-2\"\nstrip.2.offset = \"0\"\nstrip.3.offset = \"0\"\n"
+         "strip.4.offset = \"0\"\nstrip.5.offset = \"-2\"\nstrip.6.offset = \"-2\"\n",
+         "Corvala: Open G: D B G D G D", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        throughDialog("mnuOpenSetup", write("tuning.corvala", c.text));
+        EXPECT_EQ(form->windowTitle(), QString::fromLatin1(c.title));
+        EXPECT_EQ(control<DropDownList>("Combo3")->listIndex(), c.row);
+    }
 }

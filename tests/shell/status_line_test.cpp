@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -13,6 +15,13 @@
 
 namespace corvala {
 namespace {
+
+// A click as the window system delivers it: to an open popup first, which
+// closes when the click is outside it.
+void clickOnScreen(QWidget* w) {
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {},
+                      w->mapTo(w->window(), w->rect().center()));
+}
 
 class StatusLineTest : public ::testing::Test {
   protected:
@@ -59,6 +68,60 @@ TEST_F(StatusLineTest, AClickListsEveryProblemNewestFirstAndASecondClickClosesIt
     EXPECT_TRUE(
         list->item(0)->text().endsWith(QStringLiteral("problem %1").arg(StatusLine::kHistory + 5)));
     EXPECT_TRUE(list->item(StatusLine::kHistory - 1)->text().endsWith(QStringLiteral("problem 6")));
+}
+
+// The history is a popup that never holds the window: Escape closes it, a
+// click outside closes it and the window answers the next, and a second
+// click on the line closes it.
+TEST_F(StatusLineTest, TheHistoryClosesOnEscapeAndOnAClickElsewhere) {
+    window_->resize(400, 120);
+    auto* button = new QPushButton(QStringLiteral("elsewhere"), window_.get());
+    button->setGeometry(0, 80, 100, 25);
+    button->show();
+    int clicked = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicked; });
+    QListWidget* list = line_->historyList();
+
+    clickOnScreen(line_);
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+
+    clickOnScreen(line_);
+    ASSERT_TRUE(list->isVisible());
+    clickOnScreen(button);
+    EXPECT_FALSE(list->isVisible());
+    // The window answers: the next click reaches the button.
+    const int before = clicked;
+    clickOnScreen(button);
+    EXPECT_EQ(clicked, before + 1);
+
+    // A second click on the line closes it, and it stays closed.
+    clickOnScreen(line_);
+    ASSERT_TRUE(list->isVisible());
+    clickOnScreen(line_);
+    EXPECT_FALSE(list->isVisible());
+    QApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+}
+
+// A line longer than the window is shortened to fit; the history keeps it whole.
+TEST_F(StatusLineTest, ALongProblemIsShortenedInTheLineAndWholeInTheHistory) {
+    const QString longText =
+        QStringLiteral("built-in synthesizer: ") + QString(60, QLatin1Char('x')) + " the end";
+    line_->showProblem(longText);
+    QApplication::processEvents();
+    const QLabel* label = line_->findChild<QLabel*>(QStringLiteral("StatusText"));
+    EXPECT_EQ(line_->text(), longText);
+    EXPECT_NE(line_->shownText(), longText);
+    EXPECT_TRUE(line_->shownText().startsWith(QStringLiteral("built-in synthesizer: ")));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(line_->shownText()),
+              label->contentsRect().width());
+    EXPECT_TRUE(line_->historyList()->item(0)->text().endsWith(longText));
+
+    // A short one shows whole.
+    line_->showProblem(QStringLiteral("short"));
+    EXPECT_EQ(line_->shownText(), QStringLiteral("short"));
 }
 
 TEST_F(StatusLineTest, LogLinesReachTheListener) {

@@ -143,16 +143,17 @@ INSTANTIATE_TEST_SUITE_P(
                         QTest::mouseClick(p.enableBox(0), Qt::LeftButton);
                         ASSERT_FALSE(p.enableBox(0)->isChecked());
                         auto* list = p.control<DropDownList>("Combo3");
-                        list->setFocus();
-                        QTest::keyClick(list, Qt::Key_Down);
+                        chooseWithMouse(list, 1);
                         EXPECT_EQ(list->listIndex(), 0);
                     },
                     "Tuning not applied: tick all six string boxes first"},
         ProblemCase{"NoteOutOfRange",
                     [](StatusWindow& t) {
                         auto& p = static_cast<Problems&>(t);
-                        typeInto(p.offsetBox(0), "100");
-                        p.play({noteOn(0, 60, 100)});
+                        // Strip 7: no string of the tuning, so the title stays.
+                        QTest::mouseClick(p.enableBox(6), Qt::LeftButton);
+                        typeInto(p.offsetBox(6), "100");
+                        p.play({noteOn(6, 60, 100)});
                         EXPECT_TRUE(p.notes().empty());
                     },
                     "1 note was not sent"},

@@ -7,15 +7,19 @@
 #include <QAbstractItemView>
 #include <QGroupBox>
 #include <QHash>
+#include <QHeaderView>
+#include <QMenuBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <QTableView>
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/shell/control_tree.h"
 #include "app/shell/form1_layout.h"
+#include "app/shell/midi_monitor.h"
 #include "widgets/controls.h"
 
 using namespace corvala::shell;
@@ -215,8 +219,12 @@ TEST_F(DarkTheme, TextStaysLegible) {
     };
     std::vector<Area> areas;
     for (int i = 0; i < 16; ++i) {
+        // A ticked box by its tick, an unticked one by the frame of its
+        // square (the whole square: its white inside and its frame).
         auto* box = control<CheckBox>(QStringLiteral("Check1(%1)").arg(i));
-        if (box->value() == 1) areas.push_back({box->objectName(), checkMark(box)});
+        areas.push_back({box->objectName(), box->value() == 1
+                                                ? checkMark(box)
+                                                : checkMark(box).adjusted(-3, -3, 3, 3)});
         auto* offset = control<TextBox>(QStringLiteral("Text1(%1)").arg(i));
         areas.push_back({offset->objectName(), inside(offset, 2)});
         auto* channel = control<Label>(QStringLiteral("Label1(%1)").arg(i));
@@ -259,5 +267,53 @@ TEST_F(DarkTheme, ListPopupsStayLegible) {
         }
         QTest::keyClick(popup, Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); })) << name;
+    }
+}
+
+// The menu bar and the MIDI monitor take the dark theme's colours, as the
+// menus do, and read as well as the rest; the monitor's header and rows too.
+TEST_F(DarkTheme, TheMenuBarAndTheMonitorFollowTheTheme) {
+    auto isDark = [](QWidget* w, QRect r) {
+        return luminance(background(w->grab(r).toImage())) < 0.1;
+    };
+    QMenuBar* bar = form->menuBar();
+    EXPECT_TRUE(isDark(bar, bar->rect()));
+    for (QAction* menu : bar->actions())
+        EXPECT_GE(legibility(bar, bar->actionGeometry(menu)), 4.5) << menu->text().toStdString();
+
+    QTest::keyClick(form.get(), Qt::Key_M, Qt::ControlModifier);
+    auto* monitor = form->findChild<MidiMonitor*>(QStringLiteral("MidiMonitor"));
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor));
+    monitor->addIn(1'000, corvala::midi::Message::noteOn(0, 40, 100));
+    monitor->addIn(2'000, corvala::midi::Message::noteOn(1, 45, 90));
+    QTRY_COMPARE(monitor->inSide().rowCount(), 2);
+    auto* view = monitor->findChild<QTableView*>(QStringLiteral("MonitorIn"));
+    QApplication::processEvents();
+    EXPECT_TRUE(isDark(view->viewport(), view->viewport()->rect()));
+    for (int row : {0, 1})
+        EXPECT_GE(legibility(view->viewport(), view->visualRect(view->model()->index(row, 2))), 4.5)
+            << "row " << row;
+    QHeaderView* header = view->horizontalHeader();
+    EXPECT_GE(legibility(header, QRect(header->sectionViewportPosition(2), 0,
+                                       header->sectionSize(2), header->height())),
+              4.5);
+    auto* pause = monitor->findChild<QWidget*>(QStringLiteral("MonitorPause"));
+    EXPECT_GE(legibility(pause, inside(pause, 3)), 4.5);
+}
+
+// The words the lists show for no listed entry read like their entries.
+TEST_F(DarkTheme, TheWordsForNoListedEntryStayLegible) {
+    auto* offset = control<TextBox>("Text1(0)");
+    offset->setFocus();
+    offset->selectAll();
+    QTest::keyClicks(offset, QStringLiteral("-3"));
+    form->instruments().setProgram(4, 33);
+    for (const char* name : {"Combo3", "ComboPatch"}) {
+        auto* list = control<QComboBox>(name);
+        ASSERT_EQ(list->currentIndex(), -1) << name;
+        // The text's half, without the arrow.
+        const QRect text = inside(list, 3);
+        EXPECT_GE(legibility(list, text.adjusted(0, 0, -text.width() / 2, 0)), 4.5) << name;
     }
 }

@@ -33,6 +33,7 @@ class FormFixture : public ::testing::Test {
     void SetUp() override {
         app();
         catalog = std::make_unique<live::DeviceCatalog>();
+        addBackends(*catalog);
         memory = &catalog->add(std::make_unique<live::MemoryBackend>());
         for (const auto& name : outputNames())
             memory->addOutput(name);
@@ -52,6 +53,8 @@ class FormFixture : public ::testing::Test {
     virtual std::vector<std::string> outputNames() const { return {"Default out", "Synth out"}; }
     virtual std::vector<std::string> inputNames() const { return {"Guitar"}; }
     virtual bool startUp() const { return true; }
+    // Backends listed before the in-memory one (the synthesizer, say).
+    virtual void addBackends(live::DeviceCatalog&) {}
 
     // Feeds one event's worth of messages to the input, then lets the window
     // handle them.

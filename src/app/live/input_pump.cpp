@@ -41,8 +41,11 @@ void InputPump::drainInput() {
         });
     }
 
-    // A message that came while no strip was active moves no meter.
-    bool meter = true;
+    // A meter shows the velocity of the last note taken on its strip; other
+    // messages (bends, controllers) and a note that came while no strip was
+    // active move no meter. An event that took nothing sets meter 0 to 0.
+    bool meter = false;
+    bool took = false;
     for (;;) {
         int count = 0;
         if (!guarded("reading the input queue", [&] { count = in_.MessageCount(); })) break;
@@ -50,18 +53,25 @@ void InputPump::drainInput() {
         message_ = in_.Message();
         data1_ = in_.SentData1();
         data2_ = in_.Data2();
-        meter = in_.Recorded();
+        const bool recorded = in_.Recorded();
         const int foot = in_.FootControl();
         if (watcher_) {
             const midi::Message sent{message_, data1_, data2_};
             watcher_(in_.TimeStamp(), {message_, in_.Data1(), data2_},
                      in_.Sent() ? &sent : nullptr);
         }
-        if (meter && rec_.RecordFlag == 1 && message_ < 254) record(message_, data1_, data2_);
+        if (recorded && rec_.RecordFlag == 1 && message_ < 254) record(message_, data1_, data2_);
         if (!guarded("dropping the head message", [&] { in_.dropHead(); })) break;
+        took = true;
         if (foot != live::kFootNotBound) {
             if (foot_) guarded("a foot control", [&] { foot_(foot, {message_, data1_, data2_}); });
             continue;
+        }
+        const midi::Message taken{message_, data1_, data2_};
+        if (recorded && (taken.isNoteOn() || taken.isNoteOff())) {
+            meter = true;
+            meterStrip_ = taken.channel();
+            meterLevel_ = data2_;
         }
         if (programChange_ && midi::isChannelStatus(message_) &&
             midi::kindOf(message_) == midi::kProgramChange)
@@ -69,10 +79,11 @@ void InputPump::drainInput() {
                     [&] { programChange_(midi::channelOf(message_), data1_); });
     }
 
-    if (!meter) return;
-    meterStrip_ = message_ & 15;
-    meterLevel_ = data2_;
-    if (!meterTimer_.isActive()) meterTimer_.start();
+    if (!took) {
+        meter = true;
+        meterStrip_ = meterLevel_ = 0;
+    }
+    if (meter && !meterTimer_.isActive()) meterTimer_.start();
 }
 
 void InputPump::showLevel() {

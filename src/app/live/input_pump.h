@@ -1,7 +1,8 @@
 #pragma once
 // The input pump: takes the copies the input port queued (each already sent
 // on by the live rule where it arrived), hands them to a running recording
-// and shows the last one on its meter, repainted at most 30 times a second.
+// and shows the velocity of the last note on its meter (bends and controllers
+// move no meter), repainted at most 30 times a second.
 // Copies of a JACK input, whose realtime thread wakes nobody, are looked for
 // on a timer at the same rate. GUI thread only.
 #include <QTimer>

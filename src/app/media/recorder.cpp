@@ -131,6 +131,9 @@ void Recorder::acceptSaveAs() {
         return;
     }
     c_.saveAsNameBox->setText(QString::fromStdString(name.name));
+    // The refusal no longer applies; a take still unsaved keeps its own line
+    // until it is saved.
+    if (!unsaved_) showProblem({});
     panel_.acceptSaveAs();
     if (unsaved_ && rec_.RecordFlag == 0) saveRecording();
 }

@@ -1,5 +1,7 @@
 #include "app/presets/instrument_choice.h"
 
+#include <algorithm>
+
 #include "core/guard.h"
 #include "core/midi.h"
 #include "engine/presets/gm_instruments.h"
@@ -24,12 +26,23 @@ void InstrumentChoice::chooseInstrumentForAll() {
         sendProgram(c);
         c_.programLabel[static_cast<size_t>(c)]->setCaption(QString::number(program));
     }
+    showProgramsInForce();
+}
+
+void InstrumentChoice::showProgramsInForce() {
+    const int16_t first = channelProgram_[0];
+    const bool same = std::all_of(channelProgram_.begin(), channelProgram_.end(),
+                                  [first](int16_t p) { return p == first; });
+    c_.allChannelsList->setPlaceholderText(QString::fromLatin1(kProgramsDiffer));
+    c_.allChannelsList->showIndex(same ? first : -1);
 }
 
 void InstrumentChoice::pickChannel(int index) {
     hideFilePanel_();
-    c_.channelList->show();
     editChannel_ = static_cast<int16_t>(index);
+    // The list opens at the channel's own instrument.
+    c_.channelList->showIndex(channelProgram_.at(static_cast<size_t>(index)));
+    c_.channelList->show();
     c_.channelList->setFocus(Qt::MouseFocusReason);
 }
 
@@ -42,6 +55,7 @@ void InstrumentChoice::chooseChannelInstrument() {
         c_.programLabel.at(strip)->setCaption(QString::number(c_.channelList->listIndex()));
     });
     guarded("closing the instrument list", [&] { c_.channelList->hide(); });
+    showProgramsInForce();
 }
 
 void InstrumentChoice::closeChannelInstrumentList() {
@@ -53,6 +67,7 @@ void InstrumentChoice::setProgram(int channel, int16_t program) {
     channelProgram_.at(c) = program;
     sendProgram(channel);
     c_.programLabel.at(c)->setCaption(QString::number(program));
+    showProgramsInForce();
 }
 
 void InstrumentChoice::sendChannelPrograms() {

@@ -44,8 +44,14 @@ class InstrumentChoice {
     const std::array<int16_t, midi::kChannels>& ChannelProgram() const { return channelProgram_; }
     int16_t EditChannel() const { return editChannel_; }
 
+    // What the list for all channels shows while the channels' programs differ.
+    static constexpr const char* kProgramsDiffer = "Mixed instruments";
+
   private:
     void sendProgram(int strip);
+    // The list for all channels shows the program every channel has, or says
+    // that they differ.
+    void showProgramsInForce();
 
     live::MidiOutputPort& out_;
     InstrumentControls c_;

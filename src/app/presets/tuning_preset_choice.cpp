@@ -32,25 +32,12 @@ void TuningPresetChoice::refill() {
     presetList_->showIndex(shown < presetList_->count() ? shown : 0);
 }
 
-void TuningPresetChoice::choosePreset() {
-    hideFilePanel_();
-    int active = 0;
-    for (int k = 0; k < live::kStrips; ++k)
-        if (strips_.Active(k)) ++active;
-    if (active < 6) {
-        // Refused: the list shows the first entry again, which is no new choice,
-        // and the title keeps naming the tuning the boxes still hold.
-        presetList_->showIndex(0);
-        logLine("Tuning not applied: tick all six string boxes first");
-        return;
-    }
-    const int index = presetList_->listIndex();
+bool TuningPresetChoice::entry(int index, std::array<QString, kOwnStrings>& offsets,
+                               std::string& name) const {
     const auto presets = tuningPresets();
     const int presetCount = static_cast<int>(presets.size());
     const int ownCount = static_cast<int>(own_.list().size());
-    if (index < 0 || index >= presetCount + ownCount) return;
-    std::array<QString, kOwnStrings> offsets;
-    std::string name;
+    if (index < 0 || index >= presetCount + ownCount) return false;
     if (index < presetCount) {
         const TuningPreset& preset = presets[static_cast<size_t>(index)];
         for (int k = 0; k < kOwnStrings; ++k)
@@ -62,10 +49,58 @@ void TuningPresetChoice::choosePreset() {
             offsets[static_cast<size_t>(k)] = qs(own.offsets[static_cast<size_t>(k)]);
         name = own.name;
     }
+    return true;
+}
+
+bool TuningPresetChoice::holds(const std::array<QString, kOwnStrings>& offsets) const {
+    for (int k = 0; k < kOwnStrings; ++k)
+        if (strips_.Active(k) && strips_.offsetText(k) != offsets[static_cast<size_t>(k)])
+            return false;
+    return true;
+}
+
+void TuningPresetChoice::nameInTitle(const std::string& name) {
+    window_->setWindowTitle(
+        QString::fromStdString(presetCaption(window_->windowTitle().toStdString(), name)));
+}
+
+void TuningPresetChoice::showTuningInForce() {
+    if (choosing_) return;
+    std::array<QString, kOwnStrings> offsets;
+    std::string name;
+    // The entry shown stays while it is in force; else the first one that is.
+    const int shown = presetList_->listIndex();
+    int found = entry(shown, offsets, name) && holds(offsets) ? shown : -1;
+    for (int i = 0; found < 0 && entry(i, offsets, name); ++i)
+        if (holds(offsets)) found = i;
+    if (found < 0)
+        name = kByHand;
+    else
+        entry(found, offsets, name);
+    presetList_->setPlaceholderText(QString::fromLatin1(kByHand));
+    presetList_->showIndex(found);
+    nameInTitle(name);
+}
+
+void TuningPresetChoice::choosePreset() {
+    hideFilePanel_();
+    int active = 0;
+    for (int k = 0; k < live::kStrips; ++k)
+        if (strips_.Active(k)) ++active;
+    if (active < 6) {
+        // Refused: the list and the title show again what the boxes hold.
+        showTuningInForce();
+        logLine("Tuning not applied: tick all six string boxes first");
+        return;
+    }
+    std::array<QString, kOwnStrings> offsets;
+    std::string name;
+    if (!entry(presetList_->listIndex(), offsets, name)) return;
+    choosing_ = true;
     for (int k = 0; k < kOwnStrings; ++k)
         if (strips_.Active(k)) strips_.setOffset(k, offsets[static_cast<size_t>(k)]);
-    const std::string caption = presetCaption(window_->windowTitle().toStdString(), name);
-    window_->setWindowTitle(QString::fromStdString(caption));
+    choosing_ = false;
+    nameInTitle(name);
 }
 
 void TuningPresetChoice::saveTuningAs() {

@@ -4,13 +4,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
-#include <QShortcut>
 
 #include "app/shell/about_box.h"
 #include "app/shell/control_tree.h"
+#include "app/shell/window_focus.h"
 #include "core/guard.h"
 #include "core/midi.h"
 #include "engine/media/file_player.h"
@@ -98,6 +97,7 @@ Form1::~Form1() {
 void Form1::buildMenus() {
     QMenuBar* bar = menuBar();
     bar->setFont(QApplication::font());
+    followDesktopTheme(bar);
     auto addMenu = [&](const char* name, const char* caption) {
         QMenu* m = bar->addMenu(QString::fromLatin1(caption));
         m->setObjectName(QString::fromLatin1(name));
@@ -167,8 +167,10 @@ void Form1::buildMenus() {
     file->addSeparator();
     connect(addItem(file, "SaveAsmnu", "S&ave As", QKeySequence(QStringLiteral("Ctrl+Shift+S"))),
             &QAction::triggered, this, handler("showSaveAs", [this] { panel_->showSaveAs(); }));
-    connect(addItem(file, "mnuExit", "&Exit", QKeySequence(QStringLiteral("Ctrl+Q"))),
-            &QAction::triggered, this, handler("exitNow", [this] { exitNow(); }));
+    QAction* exit = addItem(file, "mnuExit", "&Exit", QKeySequence(QStringLiteral("Ctrl+Q")));
+    // Also while the monitor, a list or the problem history has the keyboard.
+    exit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(exit, &QAction::triggered, this, handler("exitNow", [this] { exitNow(); }));
     QMenu* view = addMenu("mnuView", "&View");
     connect(
         addItem(view, "MidiMonitormnu", "MIDI &Monitor", QKeySequence(QStringLiteral("Ctrl+M"))),
@@ -318,6 +320,12 @@ void Form1::wireEvents() {
         connect(strips.levelMeter[i], &LevelIndicator::click, this,
                 handler("hideFilePanel", [this] { hideFilePanel(); }));
     }
+    // The title and the tuning list follow what the string strips hold.
+    for (int i = 0; i < 6; ++i) {
+        auto inForce = handler("showTuningInForce", [this] { presets_->showTuningInForce(); });
+        connect(strips.offsetBox[i], &TextBox::textChanged, this, inForce);
+        connect(strips.stringEnabled[i], &CheckBox::click, this, inForce);
+    }
     for (int i = 0; i < midi::kChannels; ++i)
         connect(ui_.instruments.programLabel[i], &Label::mouseDown, this,
                 handler("pickChannel", [this, i] { instruments_->pickChannel(i); }));
@@ -403,26 +411,59 @@ void Form1::wireEvents() {
 }
 
 void Form1::buildKeys() {
-    // Not while typing: a text box takes + and - as text.
-    auto* up = new QShortcut(QKeySequence(Qt::Key_Plus), this);
-    connect(up, &QShortcut::activated, this, handler("stepCapoUp", [this] { capo_->stepUp(); }));
-    auto* down = new QShortcut(QKeySequence(Qt::Key_Minus), this);
-    connect(down, &QShortcut::activated, this,
-            handler("stepCapoDown", [this] { capo_->stepDown(); }));
+    new TuningKeys( // a child of the window
+        this, {[this](int step) { stepPreset(step); }, [this] { capo_->stepUp(); },
+               [this] { capo_->stepDown(); }, [this] { capo_->resetCapo(); }});
+
+    std::vector<QWidget*> chain;
+    for (int i = 0; i < live::kStrips; ++i) {
+        const auto k = static_cast<size_t>(i);
+        chain.push_back(ui_.instruments.programLabel[k]);
+        chain.push_back(ui_.strips.offsetBox[k]);
+        chain.push_back(ui_.strips.stringEnabled[k]);
+    }
+    const media::FilePanelControls& fp = ui_.filePanel;
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_.instruments.channelList,
+                                                      ui_.presetList,
+                                                      ui_.instruments.allChannelsList,
+                                                      ui_.play,
+                                                      ui_.recorder.recordButton,
+                                                      fp.nameBox,
+                                                      ui_.open,
+                                                      ui_.playerStop,
+                                                      ui_.playerPlay,
+                                                      ui_.playerReturn,
+                                                      fp.driveList,
+                                                      fp.folderList,
+                                                      fp.fileList,
+                                                      fp.patternBox,
+                                                      fp.saveAsNameBox,
+                                                      fp.saveAsOk,
+                                                      fp.saveAsCancel,
+                                                      fp.openNameBox,
+                                                      fp.openOk,
+                                                      fp.openCancel,
+                                                      ui_.ports.inputList,
+                                                      ui_.ports.outputList,
+                                                      ui_.ports.leftVolume,
+                                                      ui_.ports.rightVolume,
+                                                      ui_.capo.capoSlider,
+                                                      ui_.capoReset,
+                                                      ui_.capo.capoBox,
+                                                      ui_.capoUp,
+                                                      ui_.capoDown,
+                                                      statusLine_})
+        chain.push_back(w);
+    setTabChain(chain);
+    focusWindowAfterChoice(centralWidget(),
+                           {ui_.ports.outputList, ui_.ports.inputList,
+                            ui_.instruments.allChannelsList, ui_.instruments.channelList});
 }
 
 void Form1::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
     const QRect panel = centralWidget()->geometry();
     statusLine_->setGeometry(0, panel.bottom() + 1, width(), StatusLine::kHeight);
-}
-
-void Form1::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown) {
-        stepPreset(e->key() == Qt::Key_PageDown ? 1 : -1);
-        return;
-    }
-    QMainWindow::keyPressEvent(e);
 }
 
 void Form1::stepPreset(int step) {

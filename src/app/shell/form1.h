@@ -31,6 +31,7 @@
 #include "app/shell/setup_control.h"
 #include "app/shell/status_report.h"
 #include "app/shell/tips_controller.h"
+#include "app/shell/tuning_keys.h"
 #include "engine/live/device_catalog.h"
 #include "engine/live/eventfd_wakeup.h"
 #include "engine/live/midi_ports.h"
@@ -95,8 +96,6 @@ class Form1 : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* e) override;
-    // Page Up and Page Down that no control took step the tuning list.
-    void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
   private:
@@ -128,6 +127,7 @@ class Form1 : public QMainWindow {
     void buildMenus();
     void buildHandlers();
     void wireEvents();
+    // The playing keys, the Tab order and where the focus goes after a choice.
     void buildKeys();
     // The tuning list's next (+1) or previous (-1) entry, chosen as a click would.
     void stepPreset(int step);

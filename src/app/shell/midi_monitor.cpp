@@ -4,6 +4,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
 
 #include "core/midi_text.h"
 
@@ -20,21 +24,36 @@ QString timeText(int64_t ms) {
         .arg(ms % 1000, 3, 10, QLatin1Char('0'));
 }
 
-// Set here so the lists read the same on any desktop theme.
-QPalette monitorPalette() {
-    QPalette p;
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(group, QPalette::Window, QColor(240, 236, 226));
-        p.setColor(group, QPalette::WindowText, Qt::black);
-        p.setColor(group, QPalette::Base, Qt::white);
-        p.setColor(group, QPalette::AlternateBase, QColor(244, 244, 238));
-        p.setColor(group, QPalette::Text, Qt::black);
-        p.setColor(group, QPalette::Button, QColor(225, 220, 208));
-        p.setColor(group, QPalette::ButtonText, Qt::black);
-        p.setColor(group, QPalette::Highlight, QColor(40, 70, 140));
-        p.setColor(group, QPalette::HighlightedText, Qt::white);
+// The widest text each column shows (times up to 999 minutes), so the
+// columns are wide enough whatever comes in.
+const char* const kWidest[kColumns] = {"999:59.999", "16", "Active sensing", "C#-1", "127 = 127"};
+
+// Gives each column but the last the width of its widest text or header; the
+// last takes the rest. Returns the width the view needs.
+int fitColumns(QTableView* view) {
+    QHeaderView* header = view->horizontalHeader();
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
+                       2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) +
+                       8;
+    int total = 0;
+    for (int c = 0; c < kColumns; ++c) {
+        const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+        const int width =
+            std::max(view->fontMetrics().horizontalAdvance(QString::fromLatin1(kWidest[c])),
+                     header->fontMetrics().horizontalAdvance(title)) +
+            margin;
+        if (c < kColumns - 1) {
+            header->setSectionResizeMode(c, QHeaderView::Fixed);
+            header->resizeSection(c, width);
+            total += width;
+        } else {
+            // The last column stretches, but not below the header's default.
+            total += std::max(width, header->defaultSectionSize());
+        }
     }
-    return p;
+    header->setStretchLastSection(true);
+    // A few pixels to spare: the last column never shrinks below its text.
+    return total + view->verticalScrollBar()->sizeHint().width() + 2 * view->frameWidth() + 4;
 }
 } // namespace
 
@@ -96,9 +115,7 @@ QVariant MonitorSide::headerData(int section, Qt::Orientation o, int role) const
 MidiMonitor::MidiMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("MidiMonitor"));
     setWindowTitle(QStringLiteral("MIDI Monitor"));
-    setPalette(monitorPalette());
-    setAutoFillBackground(true);
-    resize(720, 420);
+    // The desktop theme's colours, light or dark, as the menus have.
 
     auto makeView = [this](MonitorSide* side, const char* name) {
         auto* view = new QTableView(this);
@@ -108,8 +125,6 @@ MidiMonitor::MidiMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
         view->setSelectionMode(QAbstractItemView::NoSelection);
         view->verticalHeader()->hide();
         view->verticalHeader()->setDefaultSectionSize(18);
-        view->horizontalHeader()->setStretchLastSection(true);
-        view->setPalette(monitorPalette());
         return view;
     };
     inView_ = makeView(&in_, "MonitorIn");
@@ -131,6 +146,12 @@ MidiMonitor::MidiMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
     buttons->addWidget(clear);
     buttons->addStretch();
     grid->addLayout(buttons, 2, 0, 1, 2);
+
+    // Both lists side by side, never narrower than their columns.
+    const int need = std::max(fitColumns(inView_), fitColumns(outView_));
+    inView_->setMinimumWidth(need);
+    outView_->setMinimumWidth(need);
+    resize(std::max(720, minimumSizeHint().width()), 420);
 
     connect(pause_, &QPushButton::toggled, this, [this](bool on) {
         paused_ = on;

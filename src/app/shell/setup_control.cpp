@@ -64,9 +64,12 @@ Setup SetupControl::current() const {
         s.program[k] = p_.instruments->ChannelProgram()[k];
     }
     s.capo = p_.strips.capoSlider->value();
-    // The port volume is twice the slider's value.
-    s.volumeLeft = p_.ports.leftVolume->value() * 2;
-    s.volumeRight = p_.ports.rightVolume->value() * 2;
+    // The port volume is twice the slider's value; an output without volume
+    // control has none to keep (its sliders are off and read 0).
+    if (p_.ports.leftVolume->isEnabled()) {
+        s.volumeLeft = p_.ports.leftVolume->value() * 2;
+        s.volumeRight = p_.ports.rightVolume->value() * 2;
+    }
     s.folder = p_.panel->FolderPath().toStdString();
     s.controllersThrough = p_.controllersThrough->isChecked();
     for (int c = 0; c < static_cast<int>(p_.tuningChangeChannel.size()); ++c)
@@ -77,18 +80,21 @@ Setup SetupControl::current() const {
     return s;
 }
 
-void SetupControl::chooseDevice(DropDownList* list, const std::string& name, const char* what) {
+bool SetupControl::chooseDevice(DropDownList* list, const std::string& name, const char* what) {
     const int index = list->findText(QString::fromStdString(name), Qt::MatchExactly);
     if (index < 0) {
         logLine(std::string("setup: the MIDI ") + what + " \"" + shown(name) +
                 "\" is not there; keeping \"" + shown(list->currentText()) + "\"");
-        return;
+        return false;
     }
     if (index != list->currentIndex()) list->setListIndex(index);
+    return true;
 }
 
 void SetupControl::apply(const Setup& s) {
-    if (s.midiOut) chooseDevice(p_.ports.outputList, *s.midiOut, "output");
+    // The volumes belong to the output the setup names: one kept in its
+    // place keeps its own.
+    const bool ownOutput = !s.midiOut || chooseDevice(p_.ports.outputList, *s.midiOut, "output");
     if (s.midiIn) chooseDevice(p_.ports.inputList, *s.midiIn, "input");
     for (int i = 0; i < kSetupStrips; ++i) {
         const auto k = static_cast<size_t>(i);
@@ -98,8 +104,10 @@ void SetupControl::apply(const Setup& s) {
         if (s.program[k]) p_.instruments->setProgram(i, static_cast<int16_t>(*s.program[k]));
     }
     if (s.capo) p_.strips.capoSlider->setValue(*s.capo);
-    if (s.volumeLeft) p_.ports.leftVolume->setValue(*s.volumeLeft / 2);
-    if (s.volumeRight) p_.ports.rightVolume->setValue(*s.volumeRight / 2);
+    if (ownOutput && p_.ports.leftVolume->isEnabled()) {
+        if (s.volumeLeft) p_.ports.leftVolume->setValue(*s.volumeLeft / 2);
+        if (s.volumeRight) p_.ports.rightVolume->setValue(*s.volumeRight / 2);
+    }
     if (s.folder) {
         const QString folder = QString::fromStdString(*s.folder);
         if (QFileInfo(folder).isDir() && p_.folderList->setPath(folder))

@@ -46,7 +46,8 @@ class SetupControl {
 
     Setup current() const;
     // Applies what the setup holds; a device it names that is not listed
-    // keeps the current choice and is logged.
+    // keeps the current choice and is logged, and an output kept so keeps its
+    // volumes.
     void apply(const Setup& setup);
 
     // Reads and applies a setup file, logging what was skipped; remembered as
@@ -82,7 +83,9 @@ class SetupControl {
     QStringList recent() const;
     void remember(const QString& path);
     void fillRecentMenu();
-    void chooseDevice(DropDownList* list, const std::string& name, const char* what);
+    // Chooses the device of that name as the player would; false (and a log
+    // line) when the list has none.
+    bool chooseDevice(DropDownList* list, const std::string& name, const char* what);
     QString askWithDialog(Asking asking) const;
 
     SetupParts p_;

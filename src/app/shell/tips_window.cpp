@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFont>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -155,6 +156,23 @@ void TipsWindow::nextTip() {
 
 void TipsWindow::closeTips() {
     close();
+}
+
+void TipsWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        closeTips();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        else
+            closeTips();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void TipsWindow::paintEvent(QPaintEvent*) {

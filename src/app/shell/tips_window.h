@@ -41,6 +41,9 @@ class TipsWindow : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Escape closes the window; Enter presses the button with the focus
+    // (Close, unless the player moved to Next Tip).
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     TipPlaces places_;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/rate_limited_log.h"
+#include "engine/live/library_words.h"
 
 namespace corvala::live {
 
@@ -15,9 +16,12 @@ namespace {
 std::atomic<int> quietCount{0};
 
 // A server that goes away makes JACK print a dozen lines of its internals;
-// they count as one kind. Called on JACK's threads, never its process callback.
+// the player reads one line in plain words. Called on JACK's threads, never
+// its process callback.
 void report(const char* message) {
-    if (quietCount.load() == 0) logRateLimited("JACK", std::string("JACK: ") + message);
+    if (quietCount.load() != 0) return;
+    const PlayerLine line = jackLineInPlayerWords(message ? message : "");
+    logRateLimited(line.kind, line.text);
 }
 
 void installOnce() {

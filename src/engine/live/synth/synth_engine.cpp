@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <fluidsynth.h>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "core/error.h"
 #include "core/guard.h"
 #include "core/rate_limited_log.h"
 #include "engine/live/jack/jack_quiet.h"
+#include "engine/live/library_words.h"
 #include "engine/live/synth/audio_driver_choice.h"
 #include "engine/live/synth/soundfont_search.h"
 
@@ -17,11 +20,22 @@ namespace {
 
 void discard(int, const char*, void*) {}
 
-// A flood of one message (a voice that cannot be allocated, once per note)
-// gives one line a second with a count.
+// In the player's words. A flood of one message (a voice that cannot be
+// allocated, once per note) gives one line a second with a count; a missing
+// instrument is said once per channel and program, not at every output open.
 void rateLimited(int, const char* message, void*) {
-    const std::string text = message ? message : "";
-    logRateLimited("FluidSynth " + withoutNumbers(text), "built-in synthesizer: " + text);
+    const PlayerLine line = synthLineInPlayerWords(message ? message : "");
+    if (!line.once) {
+        logRateLimited(line.kind, line.text);
+        return;
+    }
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    {
+        const std::lock_guard lock(mutex);
+        if (!said.insert(line.kind).second) return;
+    }
+    logLine(line.text);
 }
 
 void routeFluidLog() {
