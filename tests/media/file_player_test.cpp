@@ -99,7 +99,11 @@ class CountingBackend : public live::MemoryBackend {
             ++*count_;
         }
         ~Counted() override { --*count_; }
-        void send(const uint8_t* bytes, size_t length) override { inner_->send(bytes, length); }
+        void post(const uint8_t* bytes, size_t length, Clock::time_point when) override {
+            inner_->post(bytes, length, when);
+        }
+        void dropQueued() override { inner_->dropQueued(); }
+        void flush() override { inner_->flush(); }
 
       private:
         std::unique_ptr<live::OutputConnection> inner_;
@@ -201,7 +205,9 @@ TEST_F(FilePlayerTest, PlaysAllTracksInTimeOrderFollowingTheTempoChange) {
         EXPECT_GE(at, expected[i].ms - 1);
         EXPECT_LE(at, expected[i].ms + kLateMargin);
         EXPECT_DOUBLE_EQ(expected[i].ms, timings[i].scheduledMs);
-        EXPECT_GE(timings[i].actualMs, timings[i].scheduledMs);
+        // Handed over ahead of its instant, never earlier than the look-ahead.
+        EXPECT_GE(timings[i].postedMs,
+                  timings[i].scheduledMs - static_cast<double>(FilePlayer::kLookAhead.count()));
     }
 }
 
