@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -113,13 +114,31 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     out.commit();
 }
 
-// A JACK client with one MIDI input that counts what arrives and keeps the
-// absolute frames of the first `keep` events.
+// A JACK client with one MIDI input that counts what arrives and keeps, for
+// the first `keep` events, the absolute frame each arrived at and the cycle's
+// times, from which the frame of any instant follows as JACK maps it in that
+// cycle (jack_time_to_frames).
 class JackReceiver {
   public:
+    struct Arrival {
+        jack_nframes_t frame = 0;      // where the event is
+        jack_nframes_t cycleFrame = 0; // the cycle's first frame
+        jack_time_t cycleUs = 0, nextUs = 0;
+        uint32_t period = 0;
+
+        // The frame of a JACK instant, on this cycle's clock.
+        jack_nframes_t frameOf(jack_time_t us) const {
+            const double perUs =
+                static_cast<double>(period) / static_cast<double>(nextUs - cycleUs);
+            const double offset = static_cast<double>(static_cast<int64_t>(us - cycleUs)) * perUs;
+            return cycleFrame +
+                   static_cast<jack_nframes_t>(static_cast<int64_t>(std::llround(offset)));
+        }
+    };
+
     explicit JackReceiver(size_t keep = 0)
         : client_(openJackClient("media_timing")),
-          port_(registerMidiPort(client_, "in", JackPortIsInput)), frames_(keep) {
+          port_(registerMidiPort(client_, "in", JackPortIsInput)), arrivals_(keep) {
         if (jack_set_process_callback(client_, &JackReceiver::process, this) != 0 ||
             jack_activate(client_) != 0)
             throw Error("cannot set up the JACK receiver");
@@ -128,30 +147,34 @@ class JackReceiver {
     std::string portName() const { return jack_port_name(port_); }
     jack_client_t* client() const { return client_; }
     long received() const { return received_.load(); }
-    // The frames kept so far, once the process thread is done with them.
-    std::vector<jack_nframes_t> frames() const {
-        const auto n = std::min<size_t>(static_cast<size_t>(received_.load()), frames_.size());
-        return {frames_.begin(), frames_.begin() + static_cast<long>(n)};
+    std::vector<Arrival> arrivals() const {
+        const auto n = std::min<size_t>(static_cast<size_t>(received_.load()), arrivals_.size());
+        return {arrivals_.begin(), arrivals_.begin() + static_cast<long>(n)};
     }
 
   private:
     static int process(jack_nframes_t frames, void* self) {
         auto& me = *static_cast<JackReceiver*>(self);
         void* buffer = jack_port_get_buffer(me.port_, frames);
-        const jack_nframes_t first = jack_last_frame_time(me.client_);
         const uint32_t count = jack_midi_get_event_count(buffer);
+        Arrival cycle;
+        float periodUs = 0;
+        jack_get_cycle_times(me.client_, &cycle.cycleFrame, &cycle.cycleUs, &cycle.nextUs,
+                             &periodUs);
+        cycle.period = frames;
         auto at = static_cast<size_t>(me.received_.load(std::memory_order_relaxed));
         for (uint32_t i = 0; i < count; ++i, ++at) {
             jack_midi_event_t e;
-            if (at < me.frames_.size() && jack_midi_event_get(&e, buffer, i) == 0)
-                me.frames_[at] = first + e.time;
+            if (at >= me.arrivals_.size() || jack_midi_event_get(&e, buffer, i) != 0) continue;
+            me.arrivals_[at] = cycle;
+            me.arrivals_[at].frame = cycle.cycleFrame + e.time;
         }
         me.received_.fetch_add(count, std::memory_order_release);
         return 0;
     }
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
-    std::vector<jack_nframes_t> frames_;
+    std::vector<Arrival> arrivals_;
     std::atomic<long> received_{0};
 };
 
@@ -184,21 +207,19 @@ void benchPlayback(const fs::path& folder, double seconds) {
     const std::string device = receiver.portName();
     media::FilePlayer player(catalog, [&] { return device; });
 
-    // The frame of each message's instant, as JACK's clock maps it when the
-    // message is handed over (ahead of its instant).
-    const int64_t steadyMinusJackUs =
-        std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::steady_clock::now().time_since_epoch())
-            .count() -
-        static_cast<int64_t>(jack_get_time());
-    std::vector<jack_nframes_t> dueFrames;
-    dueFrames.reserve(total);
+    // Each message's instant on JACK's clock.
+    const int64_t steadyMinusJackUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count() -
+                                      static_cast<int64_t>(jack_get_time());
+    std::vector<jack_time_t> dueUs;
+    dueUs.reserve(total);
     player.setTimingObserver([&](const media::SendTiming& t) {
-        const int64_t dueUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                                  t.due.time_since_epoch())
-                                  .count() -
-                              steadyMinusJackUs;
-        dueFrames.push_back(jack_time_to_frames(receiver.client(), static_cast<jack_time_t>(dueUs)));
+        const int64_t us =
+            std::chrono::duration_cast<std::chrono::microseconds>(t.due.time_since_epoch())
+                .count() -
+            steadyMinusJackUs;
+        dueUs.push_back(static_cast<jack_time_t>(us));
     });
 
     const double cpuBefore = cpuSeconds();
@@ -213,14 +234,17 @@ void benchPlayback(const fs::path& folder, double seconds) {
     // afterwards sends "all notes off", which is not counted.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const long received = receiver.received();
-    const std::vector<jack_nframes_t> arrived = receiver.frames();
+    const std::vector<JackReceiver::Arrival> arrivals = receiver.arrivals();
     player.ReleasePlayer();
 
     // Messages arrive in the order they were handed over: the i-th arrival
-    // belongs to the i-th message.
+    // belongs to the i-th message, set against the frame JACK gives its
+    // instant in the cycle it arrived in.
     std::vector<double> error;
-    for (size_t i = 0; i < std::min(arrived.size(), dueFrames.size()); ++i)
-        error.push_back(std::abs(static_cast<double>(static_cast<int32_t>(arrived[i] - dueFrames[i]))));
+    for (size_t i = 0; i < std::min(arrivals.size(), dueUs.size()); ++i) {
+        const auto off = static_cast<int32_t>(arrivals[i].frame - arrivals[i].frameOf(dueUs[i]));
+        error.push_back(std::abs(static_cast<double>(off)));
+    }
     std::sort(error.begin(), error.end());
     const auto within = [](double frames) {
         return std::string("<= 1: ") + (frames <= 1 ? "met" : "MISSED");
@@ -229,7 +253,7 @@ void benchPlayback(const fs::path& folder, double seconds) {
     const double max = error.empty() ? 0 : error.back();
     row("playback: file length (s) / messages", fixed(seconds, 0) + " / " + std::to_string(total));
     row("playback: handed over / received by the JACK port",
-        std::to_string(dueFrames.size()) + " / " + std::to_string(received));
+        std::to_string(dueUs.size()) + " / " + std::to_string(received));
     row("playback timing error p50 (frames)", fixed(p50, 0), within(p50));
     row("playback timing error p99 (frames)", fixed(p99, 0), within(p99));
     row("playback timing error max (frames)", fixed(max, 0), within(max));

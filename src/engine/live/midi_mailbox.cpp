@@ -127,7 +127,8 @@ bool MidiMailbox::hold(const uint8_t* bytes, size_t length, Item& item) {
 }
 
 const uint8_t* MidiMailbox::bytesOf(const Item& item) const {
-    return item.block == kNoBlock ? item.bytes.data() : blocks_.get() + size_t{item.block} * kLongest;
+    return item.block == kNoBlock ? item.bytes.data()
+                                  : blocks_.get() + size_t{item.block} * kLongest;
 }
 
 void MidiMailbox::release(Item& item) {

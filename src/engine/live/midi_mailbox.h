@@ -17,9 +17,9 @@ namespace corvala::live {
 
 class MidiMailbox {
   public:
-    static constexpr size_t kInline = 12;      // bytes kept in the cell itself
-    static constexpr size_t kLongest = 65536;  // the longest message queued
-    static constexpr size_t kBlocks = 8;       // longer messages waiting at once
+    static constexpr size_t kInline = 12;     // bytes kept in the cell itself
+    static constexpr size_t kLongest = 65536; // the longest message queued
+    static constexpr size_t kBlocks = 8;      // longer messages waiting at once
     static constexpr uint32_t kNoBlock = ~uint32_t{0};
 
     struct Item {

@@ -45,7 +45,7 @@ class OutputWriter {
     Write write_;
     MidiMailbox mailbox_;
     std::atomic<uint32_t> generation_{0};
-    std::atomic<uint32_t> dropped_{0};  // the round the writer has dropped up to
+    std::atomic<uint32_t> dropped_{0}; // the round the writer has dropped up to
     std::atomic<uint64_t> flushAsked_{0};
     std::atomic<uint64_t> flushed_{0};
     std::atomic<bool> stopping_{false};

@@ -186,8 +186,10 @@ void FilePlayer::run(Playback& p) {
         p.list = playableMessages(smf);
     });
     live::preferRealtimeScheduling();
-    // Timing starts once the file is ready, so a long load delays no message.
-    p.start = Clock::now();
+    // Timing starts once the file is ready, so a long load delays no message,
+    // and one look-ahead later, so the first messages go ahead of their
+    // instants too.
+    p.start = Clock::now() + kLookAhead;
     auto dueOf = [&](double ms) {
         return p.start + std::chrono::duration_cast<Clock::duration>(
                              std::chrono::duration<double, std::milli>(ms));
@@ -197,7 +199,8 @@ void FilePlayer::run(Playback& p) {
         const auto due = dueOf(m.ms);
         {
             std::unique_lock lock(mutex_);
-            stopped = stopRequested_.wait_until(lock, due - kLookAhead, [this] { return stopping_; });
+            stopped =
+                stopRequested_.wait_until(lock, due - kLookAhead, [this] { return stopping_; });
         }
         if (stopped) break;
         const auto postedAt = Clock::now();

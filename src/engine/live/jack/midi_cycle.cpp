@@ -55,8 +55,7 @@ void MidiCycle::writeDueBefore(uint32_t end) {
     while (!timed_.empty()) {
         // One cleared waits for its instant before it is dropped.
         const int64_t at = timed_.top().atUs;
-        const auto offset =
-            at <= 0 ? 0 : static_cast<int32_t>(clock_->frameAt(at) - cycleFirst_);
+        const auto offset = at <= 0 ? 0 : static_cast<int32_t>(clock_->frameAt(at) - cycleFirst_);
         if (offset >= static_cast<int32_t>(end)) return;
         MidiMailbox::Item item = timed_.pop();
         if (MidiMailbox::cleared(item, seenGeneration_))

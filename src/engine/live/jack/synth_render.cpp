@@ -42,7 +42,8 @@ void SynthRender::takeIn() {
             timed_.push(item);
             continue;
         }
-        if (!MidiMailbox::cleared(item, seenGeneration_)) countDeliveryLoss(DeliveryLoss::QueueFull);
+        if (!MidiMailbox::cleared(item, seenGeneration_))
+            countDeliveryLoss(DeliveryLoss::QueueFull);
         mailbox_.release(item);
     }
 }
@@ -68,7 +69,8 @@ bool SynthRender::render(uint32_t frames, uint32_t first, const CycleClock& cloc
     for (;;) {
         const bool timed = !timed_.empty() && timedOffset() < frames;
         if (!timed && next == eventCount_) break;
-        const bool takeTimed = timed && (next == eventCount_ || timedOffset() <= events_[next].offset);
+        const bool takeTimed =
+            timed && (next == eventCount_ || timedOffset() <= events_[next].offset);
         const uint32_t at = std::min(takeTimed ? timedOffset() : events_[next].offset, frames);
         if (at > done) {
             synth->render(at - done, left + done, right + done);
@@ -76,7 +78,8 @@ bool SynthRender::render(uint32_t frames, uint32_t first, const CycleClock& cloc
         }
         if (takeTimed) {
             MidiMailbox::Item item = timed_.pop();
-            if (!MidiMailbox::cleared(item, seenGeneration_)) synth->play(mailbox_.bytesOf(item), item.length);
+            if (!MidiMailbox::cleared(item, seenGeneration_))
+                synth->play(mailbox_.bytesOf(item), item.length);
             mailbox_.release(item);
         } else {
             synth->play(events_[next].bytes.data(), events_[next].length);

@@ -2,8 +2,8 @@
 
 #include "core/error.h"
 #include "core/steady_ms.h"
-#include "engine/live/output_writer.h"
 #include "engine/live/jack/jack_quiet.h"
+#include "engine/live/output_writer.h"
 
 namespace corvala::live {
 
