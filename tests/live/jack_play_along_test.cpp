@@ -14,8 +14,8 @@
 
 #include "app/shell/form1.h"
 #include "core/steady_ms.h"
+#include "engine/live/jack/jack_backend.h"
 #include "engine/live/jack/jack_session.h"
-#include "engine/live/rtmidi/rtmidi_backend.h"
 #include "engine/live/virtual/virtual_port_backend.h"
 #include "support/form_fixture.h"
 #include "support/jack_peer.h"
@@ -102,7 +102,7 @@ class JackPlayAlong : public ::testing::Test {
         memory->addOutput("Default out", live::DeviceKind::Builtin);
         memory->addOutput("Synth out", live::DeviceKind::Builtin);
         auto jack = std::make_shared<live::JackSession>();
-        catalog.add(std::make_unique<live::RtMidiBackend>(live::MidiApi::Jack, jack));
+        catalog.add(std::make_unique<live::JackBackend>(jack));
         catalog.add(std::make_unique<live::VirtualPortBackend>(jack));
         form = std::make_unique<Form1>(
             catalog, TipPlaces{folder.path(), folder.filePath(QStringLiteral("tips.ini"))});

@@ -10,16 +10,15 @@
 #include <cstdlib>
 
 #include "app/shell/about_box.h"
+#include "engine/live/jack/jack_backend.h"
 #include "engine/live/jack/jack_session.h"
-#include "engine/live/rtmidi/rtmidi_backend.h"
 #include "engine/live/synth/synth_backend.h"
 #include "support/menu.h"
 #include "support/mouse.h"
 #include "support/own_jack_server.h"
 
+using corvala::live::JackBackend;
 using corvala::live::JackSession;
-using corvala::live::MidiApi;
-using corvala::live::RtMidiBackend;
 using corvala::live::SynthBackend;
 using corvala::live::SynthEngine;
 using namespace corvala::testing;
@@ -70,7 +69,7 @@ struct JackWindow {
         app();
         auto jack = std::make_shared<JackSession>();
         catalog.add(std::make_unique<SynthBackend>(SynthEngine::Audio::Driver, jack)).prepare();
-        catalog.add(std::make_unique<RtMidiBackend>(MidiApi::Jack, jack));
+        catalog.add(std::make_unique<JackBackend>(jack));
         form = std::make_unique<corvala::shell::Form1>(
             catalog, corvala::shell::TipPlaces{folder.path(), folder.filePath("t.ini")});
         form->startUp();

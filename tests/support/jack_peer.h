@@ -78,6 +78,12 @@ class Peer {
         return sent_;
     }
     uint32_t period() const { return jack_get_buffer_size(client_); }
+    // The longest MIDI event the server's buffers carry, as the input's
+    // buffer says; 0 before the first cycle.
+    size_t maxEventSize() const {
+        std::lock_guard lock(mutex_);
+        return maxEventSize_;
+    }
     bool connect(const std::string& from, const std::string& to) {
         return jack_connect(client_, from.c_str(), to.c_str()) == 0;
     }
@@ -116,6 +122,7 @@ class Peer {
             });
         }
         void* in = jack_port_get_buffer(p.in_, frames);
+        p.maxEventSize_ = jack_midi_max_event_size(in);
         const jack_nframes_t n = jack_midi_get_event_count(in);
         for (jack_nframes_t i = 0; i < n; ++i) {
             jack_midi_event_t e;
@@ -140,6 +147,7 @@ class Peer {
     jack_port_t* in_ = nullptr;
     mutable std::mutex mutex_;
     std::vector<Timed> pending_, sent_, received_;
+    size_t maxEventSize_ = 0;
 };
 
 } // namespace corvala::testing

@@ -11,6 +11,8 @@ StatusReport::StatusReport(StatusLine* line, const live::DeviceWatch& devices,
                            const live::RecordingState& recording, const TextBox* nameBox)
     : line_(line), devices_(devices), in_(in), out_(out), recording_(recording), nameBox_(nameBox),
       outOfRangeReported_(in.NotesOutOfRange()),
+      lossesReported_{live::deliveryLosses(live::DeliveryLoss::QueueFull),
+                      live::deliveryLosses(live::DeliveryLoss::TooLarge)},
       // Lines come from any thread; the line shows them on its own.
       listener_([line = line_](const std::string& text) {
           QMetaObject::invokeMethod(
@@ -29,6 +31,13 @@ void StatusReport::refresh() {
     if (const uint64_t n = in_.NotesOutOfRange(); n > outOfRangeReported_) {
         logLine(notesOutOfRangeText(n - outOfRangeReported_));
         outOfRangeReported_ = n;
+    }
+    for (const auto cause : {live::DeliveryLoss::QueueFull, live::DeliveryLoss::TooLarge}) {
+        uint64_t& reported = lossesReported_[static_cast<size_t>(cause)];
+        if (const uint64_t n = live::deliveryLosses(cause); n > reported) {
+            logLine(deliveryLossText(cause, n - reported));
+            reported = n;
+        }
     }
     std::optional<RecordingStatus> recording;
     if (recording_.RecordFlag == 1) {

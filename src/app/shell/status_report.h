@@ -1,12 +1,14 @@
 #pragma once
 // Feeds the status line: every logged problem (handed over from the thread
 // that logged it), and once a second the devices in use, a running
-// recording's time and name, and notes an offset kept off the wire.
+// recording's time and name, notes an offset kept off the wire and messages
+// an output could not deliver.
 // GUI thread only.
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
+#include <array>
 #include <cstdint>
 
 #include "app/live/device_watch.h"
@@ -41,6 +43,7 @@ class StatusReport {
     const TextBox* nameBox_;
     QElapsedTimer recordingClock_;
     uint64_t outOfRangeReported_ = 0;
+    std::array<uint64_t, 2> lossesReported_{}; // by live::DeliveryLoss
     LogListener listener_;
     QTimer timer_;
 };

@@ -1,7 +1,9 @@
 #include "engine/live/synth/synth_backend.h"
 
 #include "core/error.h"
+#include "core/steady_ms.h"
 #include "engine/live/jack/jack_quiet.h"
+#include "engine/live/output_writer.h"
 
 namespace corvala::live {
 
@@ -9,18 +11,36 @@ namespace {
 
 class SynthOutput : public OutputConnection {
   public:
-    // With `jack`, messages go to the engine through its process callback.
+    // With `jack`, messages go to the engine through its process callback;
+    // otherwise through a writer thread of their own.
     SynthOutput(SynthEngine& engine, JackSession* jack) : engine_(engine), jack_(jack) {
+        if (!jack_)
+            writer_ = std::make_unique<OutputWriter>(
+                [&engine](const uint8_t* bytes, size_t length) { engine.send(bytes, length); });
         engine_.outputOpened();
     }
-    ~SynthOutput() override { engine_.outputClosed(); }
-    void send(const uint8_t* bytes, size_t length) override {
-        if (jack_)
-            jack_->sendToSynth(bytes, length);
-        else
-            engine_.send(bytes, length);
+    ~SynthOutput() override {
+        writer_.reset(); // what is due is played first
+        engine_.outputClosed();
     }
-    bool sendsFromAnyThread() const override { return jack_ != nullptr; }
+    void post(const uint8_t* bytes, size_t length, Clock::time_point when) override {
+        if (jack_)
+            jack_->postToSynth(bytes, length, steadyUsOf(when));
+        else
+            writer_->post(bytes, length, when);
+    }
+    void dropQueued() override {
+        if (jack_)
+            jack_->clearSynthTimed();
+        else
+            writer_->drop();
+    }
+    void flush() override {
+        if (jack_)
+            jack_->flush();
+        else
+            writer_->flush();
+    }
     bool volumeSupported() const override { return true; }
     uint16_t volumeLeft() const override { return engine_.volumeLeft(); }
     uint16_t volumeRight() const override { return engine_.volumeRight(); }
@@ -29,6 +49,7 @@ class SynthOutput : public OutputConnection {
   private:
     SynthEngine& engine_;
     JackSession* jack_;
+    std::unique_ptr<OutputWriter> writer_;
 };
 
 } // namespace
