@@ -1,13 +1,23 @@
 #pragma once
 // Another JACK program for tests, made with the JACK C API: one MIDI output
-// "out" and one MIDI input "in". Needs a running JACK server.
+// "out" and one MIDI input "in". Needs a running JACK server. Its process
+// callback takes no lock and allocates nothing: sends come in and what was
+// written or read goes out through preallocated single-producer rings, which
+// the test's thread drains into its lists.
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/spsc_ring.h"
 
 namespace corvala::testing {
 
@@ -32,39 +42,48 @@ class Peer {
     ~Peer() {
         if (client_) jack_client_close(client_);
     }
-    bool ok() const { return client_ && out_ && in_; }
+    bool ok() const { return client_ && out_.load() && in_; }
     std::string name() const { return jack_get_client_name(client_); }
     std::string outName() const { return name() + ":out"; }
     std::string inName() const { return name() + ":in"; }
 
     void registerOut() {
-        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        out_.store(jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0));
     }
+    // The process callback lets go of the port before it is unregistered.
     void unregisterOut() {
-        std::lock_guard lock(mutex_);
-        jack_port_unregister(client_, out_);
-        out_ = nullptr;
+        jack_port_t* port = out_.exchange(nullptr);
+        const uint64_t seen = cycles_.load();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (cycles_.load() < seen + 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        jack_port_unregister(client_, port);
     }
     // Sent in the next process cycle, at its start.
     void send(const Bytes& bytes) { sendAt(bytes, 0); }
-    // Sent in the next process cycle, at this frame of it.
+    // Sent in the next process cycle, at this frame of it. One thread sends.
     void sendAt(const Bytes& bytes, uint32_t offset) {
-        std::lock_guard lock(mutex_);
-        pending_.push_back({bytes, offset});
+        Event e;
+        e.length = static_cast<uint8_t>(std::min(bytes.size(), e.bytes.size()));
+        std::copy_n(bytes.begin(), e.length, e.bytes.begin());
+        e.frame = offset;
+        while (!pending_.push(e)) // full: the next cycles make room
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::vector<Bytes> received() const {
-        std::lock_guard lock(mutex_);
         std::vector<Bytes> out;
-        for (const Timed& t : received_)
+        for (const Timed& t : receivedTimed())
             out.push_back(t.bytes);
         return out;
     }
     std::vector<Timed> receivedTimed() const {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(drained_);
+        drain(receivedRing_, received_);
         return received_;
     }
     std::vector<Timed> sentTimed() const {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(drained_);
+        drain(sentRing_, sent_);
         return sent_;
     }
     uint32_t period() const { return jack_get_buffer_size(client_); }
@@ -83,33 +102,56 @@ class Peer {
     }
 
   private:
+    struct Event {
+        std::array<uint8_t, 16> bytes{};
+        uint8_t length = 0;
+        uint32_t frame = 0;
+    };
+    static constexpr size_t kEvents = 4096;
+    using Ring = SpscRing<Event, kEvents>;
+
+    static void drain(Ring& ring, std::vector<Timed>& into) {
+        for (Event e; ring.pop(e);)
+            into.push_back({Bytes(e.bytes.begin(), e.bytes.begin() + e.length), e.frame});
+    }
+
+    // JACK's process thread: no lock, no allocation.
     static int process(jack_nframes_t frames, void* self) {
         auto& p = *static_cast<Peer*>(self);
-        std::lock_guard lock(p.mutex_);
         const jack_nframes_t first = jack_last_frame_time(p.client_);
-        if (p.out_) {
-            void* out = jack_port_get_buffer(p.out_, frames);
+        if (jack_port_t* port = p.out_.load()) {
+            void* out = jack_port_get_buffer(port, frames);
             jack_midi_clear_buffer(out);
-            for (const Timed& t : p.pending_)
-                if (jack_midi_event_write(out, t.frame, t.bytes.data(), t.bytes.size()) == 0)
-                    p.sent_.push_back({t.bytes, first + t.frame});
-            p.pending_.clear();
+            for (Event e; p.pending_.pop(e);)
+                if (jack_midi_event_write(out, e.frame, e.bytes.data(), e.length) == 0) {
+                    e.frame += first;
+                    p.sentRing_.push(e);
+                }
         }
         void* in = jack_port_get_buffer(p.in_, frames);
         const jack_nframes_t n = jack_midi_get_event_count(in);
         for (jack_nframes_t i = 0; i < n; ++i) {
             jack_midi_event_t e;
-            if (jack_midi_event_get(&e, in, i) == 0)
-                p.received_.push_back({Bytes(e.buffer, e.buffer + e.size), first + e.time});
+            if (jack_midi_event_get(&e, in, i) != 0) continue;
+            Event copy;
+            copy.length = static_cast<uint8_t>(std::min(e.size, copy.bytes.size()));
+            std::copy_n(e.buffer, copy.length, copy.bytes.begin());
+            copy.frame = first + e.time;
+            p.receivedRing_.push(copy);
         }
+        p.cycles_.fetch_add(1);
         return 0;
     }
 
     jack_client_t* client_ = nullptr;
-    jack_port_t* out_ = nullptr;
+    std::atomic<jack_port_t*> out_{nullptr};
     jack_port_t* in_ = nullptr;
-    mutable std::mutex mutex_;
-    std::vector<Timed> pending_, sent_, received_;
+    std::atomic<uint64_t> cycles_{0};
+    Ring pending_;
+    mutable Ring sentRing_, receivedRing_;
+    // The test's threads only: what the rings brought so far.
+    mutable std::mutex drained_;
+    mutable std::vector<Timed> sent_, received_;
 };
 
 } // namespace corvala::testing

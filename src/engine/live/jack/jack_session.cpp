@@ -261,6 +261,11 @@ void JackSession::attachSynth(JackAudioSource* synth) {
         throw Error("built-in synthesizer: no JACK audio outputs");
     connectSynthToPlayback();
     synth_.store(synth);
+    waitOutsideCallback();
+}
+
+bool JackSession::onProcessThread() const {
+    return tlsProcessing == this;
 }
 
 void JackSession::sendToSynth(const uint8_t* bytes, size_t length) {

@@ -70,15 +70,17 @@ class JackSession {
     // returns.
     void clearTimed();
 
-    // GUI thread: the synthesizer the client's audio outputs "synth_left"
-    // and "synth_right" play (connected to the first two physical playback
-    // ports), or none; once it returns with none the old one is not used
-    // again. Throws corvala::Error without a server.
+    // Not JACK's threads: the synthesizer the client's audio outputs
+    // "synth_left" and "synth_right" play (connected to the first two
+    // physical playback ports), or none; once it returns the old one is not
+    // used again. Throws corvala::Error without a server.
     void attachSynth(JackAudioSource* synth);
     // Any thread: a message for the attached synthesizer. Inside the process
     // callback it takes effect at the frame of the input event being handled;
     // elsewhere at the start of the next cycle.
     void sendToSynth(const uint8_t* bytes, size_t length);
+    // Any thread: true inside this client's process callback.
+    bool onProcessThread() const;
 
   private:
     // With mutex_ held, as every function below that touches the client.

@@ -24,11 +24,13 @@ class SynthEngine : public JackAudioSource {
     // FluidSynth takes no lock.
     enum class Audio { Driver, Offline, Jack };
 
-    // Loads the SoundFont (found in the system's SoundFont folders unless one
-    // is given). With Audio::Driver it tries pipewire, pulseaudio, jack and
+    // Loads the SoundFont (defaultSoundFont() unless one is given): its
+    // presets only; a program's samples are read when a channel chooses it
+    // (or loadProgram() pins it), so memory holds the programs in use. With
+    // Audio::Driver it tries pipewire, pulseaudio, jack and
     // alsa in turn, skipping those that cannot work here
     // (audioDriversToTry); when none works it logs one line and stays silent.
-    // Throws corvala::Error without a usable SoundFont.
+    // Throws corvala::Error without a usable SoundFont, saying why.
     explicit SynthEngine(Audio audio, const std::string& soundFont = {});
     ~SynthEngine() override;
     SynthEngine(const SynthEngine&) = delete;
@@ -77,6 +79,13 @@ class SynthEngine : public JackAudioSource {
     };
     AudioBuffer audioBuffer() const;
     const std::string& soundFontPath() const { return soundFont_; }
+
+    // Reads the samples of the program that a program change on this channel
+    // (0..15) chooses, and keeps them, so that the change itself reads
+    // nothing. Channel 10 takes drum kits. Not the audio thread: for a Jack
+    // engine, the one thread that changes programs (SynthBackend's loader),
+    // while the process thread has no program change of its own to apply.
+    void loadProgram(int channel, int program);
     int sampleRate() const;
 
   private:
@@ -90,6 +99,7 @@ class SynthEngine : public JackAudioSource {
     fluid_audio_driver_t* driver_ = nullptr;
     std::string driverName_;
     std::string soundFont_;
+    int soundFontId_ = -1;
     std::atomic<uint16_t> left_{65535}, right_{65535};
     std::atomic<int> callbackFrames_{0}; // written by the audio thread
     std::atomic<int> openOutputs_{0};
