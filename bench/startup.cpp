@@ -1,17 +1,19 @@
 // Start-up time: starts as the program does (standard devices, main window,
 // startUp) and, once startUp has returned with the window visible and
 // both ports open, prints the time since the process was started, the time
-// until the window's first paint, and the peak memory, then exits.
+// until the window's first paint, and, once the synthesizer has loaded its
+// SoundFont and the programs the window chose (the program at rest), the
+// memory, then exits. CORVALA_SOUNDFONT picks the SoundFont.
 //
 // The start is taken from STARTUP_EXEC_NS (CLOCK_REALTIME nanoseconds, set
 // by bench/startup.sh just before exec) or else from the process's start
 // time in /proc/self/stat, which counts in clock ticks.
 //
 // Prints one line: "load_ms=… paint_ms=… peak_kb=… private_kb=… jack_kb=…
-// heap_kb=… start=env|proc"; peak_kb is ru_maxrss, private_kb the private part
-// of the resident memory at the end, jack_kb the resident part of the JACK
-// server's shared segments (/dev/shm/jack-*, which libjack maps and locks in
-// every client), heap_kb what malloc holds in use.
+// heap_kb=… ready_ms=… start=env|proc"; peak_kb is ru_maxrss, private_kb the
+// private part of the resident memory at rest, ready_ms the time until then, jack_kb the resident
+// part of the JACK server's shared segments (/dev/shm/jack-*, which libjack maps and locks in every
+// client), heap_kb what malloc holds in use.
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -29,6 +31,7 @@
 
 #include "app/shell/form1.h"
 #include "engine/live/device_catalog.h"
+#include "engine/live/synth/synth_backend.h"
 
 namespace {
 
@@ -132,13 +135,16 @@ int main(int argc, char** argv) {
         watch.loop.exec();
     }
     const SinceStart painted = sinceStart();
+    if (auto* synth = catalog->find<corvala::live::SynthBackend>()) synth->settle();
+    const SinceStart ready = sinceStart();
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const struct mallinfo2 heap = mallinfo2();
-    std::printf(
-        "load_ms=%.1f paint_ms=%.1f peak_kb=%ld private_kb=%ld jack_kb=%ld heap_kb=%zu start=%s\n",
-        loaded.ms, watch.painted ? painted.ms : -1.0, usage.ru_maxrss, privateKb(), jackSharedKb(),
-        (heap.uordblks + heap.hblkhd) / 1024, loaded.source);
+    std::printf("load_ms=%.1f paint_ms=%.1f peak_kb=%ld private_kb=%ld jack_kb=%ld heap_kb=%zu "
+                "ready_ms=%.1f "
+                "start=%s\n",
+                loaded.ms, watch.painted ? painted.ms : -1.0, usage.ru_maxrss, privateKb(),
+                jackSharedKb(), (heap.uordblks + heap.hblkhd) / 1024, ready.ms, loaded.source);
     return 0;
 }

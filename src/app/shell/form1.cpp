@@ -57,6 +57,8 @@ Form1::Form1(live::DeviceCatalog& catalog, TipPlaces places)
     // carry colours of their own that the theme's text colours could hide.
     setPalette(windowPalette());
 
+    soundFonts_ = std::make_unique<live::SoundFontChoice>(catalog.find<live::SynthBackend>(), this);
+
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(px(kClientWidth), px(kClientHeight));
@@ -146,6 +148,8 @@ void Form1::buildMenus() {
         });
         menu_.tuningChangeChannel[static_cast<size_t>(c)] = a;
     }
+    connect(addItem(file, "mnuSoundFont", "Sound&Font…"), &QAction::triggered, this,
+            handler("chooseSoundFont", [this] { soundFonts_->chooseSoundFont(); }));
     file->addSeparator();
     connect(addItem(file, "SaveAsmnu", "S&ave As", QKeySequence(QStringLiteral("Ctrl+Shift+S"))),
             &QAction::triggered, this, handler("showSaveAs", [this] { panel_->showSaveAs(); }));
@@ -251,12 +255,13 @@ void Form1::buildHandlers() {
                      ui_.filePanel.driveList,
                      ui_.filePanel.folderList,
                      menu_.controllersThrough,
-                     menu_.tuningChangeChannel};
+                     menu_.tuningChangeChannel,
+                     soundFonts_.get()};
     setups_ = std::make_unique<SetupControl>(parts, this, menu_.recentSetups);
 
     devices_ = std::make_unique<live::DeviceWatch>(MIDIInput1, MIDIOutput1, *ports_, ui_.ports);
     status_ = std::make_unique<StatusReport>(statusLine_, *devices_, MIDIInput1, MIDIOutput1,
-                                             recording, ui_.filePanel.nameBox);
+                                             recording, ui_.filePanel.nameBox, *soundFonts_);
     // The monitor sees the live path's copies while it is shown.
     pump_->setWatcher([this](int64_t ms, const midi::Message& in, const midi::Message* sent) {
         if (!monitor_ || !monitor_->isVisible()) return;

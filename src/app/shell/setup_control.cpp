@@ -56,6 +56,8 @@ Setup SetupControl::current() const {
     s.controllersThrough = p_.controllersThrough->isChecked();
     for (int c = 0; c < static_cast<int>(p_.tuningChangeChannel.size()); ++c)
         if (p_.tuningChangeChannel[static_cast<size_t>(c)]->isChecked()) s.tuningChangeChannel = c;
+    if (const QString font = p_.soundFonts->soundFontInUse(); !font.isEmpty())
+        s.soundFont = font.toStdString();
     return s;
 }
 
@@ -93,6 +95,9 @@ void SetupControl::apply(const Setup& s) {
     if (s.controllersThrough) p_.controllersThrough->setChecked(*s.controllersThrough);
     if (s.tuningChangeChannel)
         p_.tuningChangeChannel[static_cast<size_t>(*s.tuningChangeChannel)]->setChecked(true);
+    // Loads in the background; one that cannot be loaded says so itself.
+    if (s.soundFont && QString::fromStdString(*s.soundFont) != p_.soundFonts->soundFontInUse())
+        p_.soundFonts->use(QString::fromStdString(*s.soundFont));
 }
 
 void SetupControl::openFile(const QString& path) {

@@ -1,6 +1,6 @@
 #pragma once
 // Setups: what the window is set to (devices, strips, capo, programs,
-// volumes, the file panel's folder and the two MIDI options) saved to a file
+// volumes, the file panel's folder, the two MIDI options and the SoundFont) saved to a file
 // the player names and opened again as the player's own choices would be
 // made. Keeps a short list of recent setups and the "start with the last
 // setup" option per user. GUI thread only.
@@ -15,6 +15,7 @@
 
 #include "app/live/channel_strips.h"
 #include "app/live/port_control.h"
+#include "app/live/soundfont_choice.h"
 #include "app/media/file_panel.h"
 #include "app/presets/instrument_choice.h"
 #include "engine/shell/setup_file.h"
@@ -31,6 +32,7 @@ struct SetupParts {
     QAction* controllersThrough = nullptr; // checkable
     // "Off", then channels 1..16; checkable, one checked.
     std::array<QAction*, 17> tuningChangeChannel{};
+    live::SoundFontChoice* soundFonts = nullptr;
 };
 
 class SetupControl {

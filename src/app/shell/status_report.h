@@ -1,8 +1,8 @@
 #pragma once
 // Feeds the status line: every logged problem (handed over from the thread
 // that logged it), and once a second the devices in use, a running
-// recording's time and name, and notes an offset kept off the wire.
-// GUI thread only.
+// recording's time and name, the built-in synthesizer's SoundFont, and notes an offset kept off the
+// wire. GUI thread only.
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "app/live/device_watch.h"
+#include "app/live/soundfont_choice.h"
 #include "core/log_listener.h"
 #include "engine/live/midi_ports.h"
 #include "engine/live/recording_state.h"
@@ -24,7 +25,7 @@ class StatusReport {
 
     StatusReport(StatusLine* line, const live::DeviceWatch& devices, live::MidiInputPort& in,
                  live::MidiOutputPort& out, const live::RecordingState& recording,
-                 const TextBox* nameBox);
+                 const TextBox* nameBox, const live::SoundFontChoice& soundFonts);
     StatusReport(const StatusReport&) = delete;
     StatusReport& operator=(const StatusReport&) = delete;
 
@@ -39,6 +40,7 @@ class StatusReport {
     live::MidiOutputPort& out_;
     const live::RecordingState& recording_;
     const TextBox* nameBox_;
+    const live::SoundFontChoice& soundFonts_;
     QElapsedTimer recordingClock_;
     uint64_t outOfRangeReported_ = 0;
     LogListener listener_;

@@ -6,6 +6,7 @@
 #include "core/guard.h"
 #include "core/midi.h"
 #include "engine/live/jack/jack_quiet.h"
+#include "engine/live/realtime_priority.h"
 
 namespace corvala::live {
 
@@ -142,6 +143,7 @@ void SynthBackend::attachToJack() {
 }
 
 void SynthBackend::run() {
+    preferBackgroundScheduling(); // reading SoundFonts never slows the window
     std::unique_lock lock(mutex_);
     while (true) {
         wake_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
