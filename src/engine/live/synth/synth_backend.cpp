@@ -1,6 +1,7 @@
 #include "engine/live/synth/synth_backend.h"
 
 #include <algorithm>
+#include <malloc.h>
 
 #include "core/error.h"
 #include "core/guard.h"
@@ -166,6 +167,10 @@ void SynthBackend::run() {
             if (engine) handOn(task.bytes.data(), task.length);
             break;
         }
+        // Reading a SoundFont parses all of its presets again, and that
+        // memory is freed at once: handed back to the system when all is read.
+        if (task.kind != Task::Kind::Message || isProgramChange(task.bytes.data(), task.length))
+            malloc_trim(0);
         lock.lock();
         busy_ = false;
         idle_.notify_all();
