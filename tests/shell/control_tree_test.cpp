@@ -154,17 +154,18 @@ TEST_F(ControlTree, WindowIsFixedWithMenusAndNoMaximize) {
             items << a->objectName() + "=" + a->text();
         menus << m->objectName() + "=" + m->text() + " [" + items.join(", ") + "]";
     }
-    EXPECT_EQ(menus, QStringList({"mnuFile=&File [mnuOpenSetup=&Open Setup…, "
-                                  "mnuSaveSetup=&Save Setup…, mnuRecentSetups=&Recent Setups, "
-                                  "mnuStartWithLastSetup=Start with the &last setup, =, "
-                                  "mnuSaveTuning=Save &Tuning As…, "
-                                  "mnuRemoveTuning=Re&move Tuning…, =, "
-                                  "mnuPassControllers=Pass &Bends and Controllers, "
-                                  "mnuTuningChannel=Tuning &Change Channel, =, "
-                                  "SaveAsmnu=S&ave As, mnuExit=&Exit]",
-                                  "mnuView=&View [MidiMonitormnu=MIDI &Monitor]",
-                                  "mnuHelp=&Help [Tipsmnu=Tips, TiipsOnmnu=Tips-On, "
-                                  "Tiipsoffmnu=Tips-Off, Aboutmnu=About]"}));
+    EXPECT_EQ(menus,
+              QStringList({"mnuFile=&File [mnuOpenSetup=&Open Setup…, "
+                           "mnuSaveSetup=&Save Setup…, mnuRecentSetups=&Recent Setups, "
+                           "mnuStartWithLastSetup=Start with the &last setup, =, "
+                           "mnuSaveTuning=Save &Tuning As…, "
+                           "mnuRemoveTuning=Re&move Tuning…, =, "
+                           "mnuPassControllers=Pass &Bends and Controllers, "
+                           "mnuTuningChannel=Tuning &Change Channel, mnuSoundFont=Sound&Font…, =, "
+                           "SaveAsmnu=S&ave As, mnuExit=&Exit]",
+                           "mnuView=&View [MidiMonitormnu=MIDI &Monitor]",
+                           "mnuHelp=&Help [Tipsmnu=Tips, TiipsOnmnu=Tips-On, "
+                           "Tiipsoffmnu=Tips-Off, Aboutmnu=About]"}));
 }
 
 TEST_F(ControlTree, AboutDoesNothing) {

@@ -30,7 +30,7 @@ void preferRealtimeScheduling() noexcept {
 
 void preferBackgroundScheduling() noexcept {
     // On Linux a nice value belongs to the thread whose id is given.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
 }
 
 } // namespace corvala::live

@@ -10,9 +10,9 @@ namespace corvala::live {
 // thread itself.
 void preferRealtimeScheduling() noexcept;
 
-// The calling thread yields the processor to every other of the program's
-// threads (the lowest "nice" priority), for background loading that must not
-// slow the window down. Nothing is reported where refused.
+// The calling thread gives way to the program's other threads (a "nice"
+// priority of 10), for background loading that must not slow the window
+// down. Nothing is reported where refused.
 void preferBackgroundScheduling() noexcept;
 
 // Any thread: the realtime priority of the JACK client's process thread, or

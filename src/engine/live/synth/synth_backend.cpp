@@ -161,9 +161,7 @@ void SynthBackend::run() {
             break;
         case Task::Kind::Message:
             if (engine && isProgramChange(task.bytes.data(), task.length))
-                guarded("reading the program's samples", [&] {
-                    engine->loadProgram(midi::channelOf(task.bytes[0]), task.bytes[1] & 0x7F);
-                });
+                loadProgram(*engine, midi::channelOf(task.bytes[0]), task.bytes[1] & 0x7F);
             if (engine) handOn(task.bytes.data(), task.length);
             break;
         }
@@ -225,12 +223,24 @@ void SynthBackend::loadChannelPrograms(SynthEngine& engine) {
     }
 }
 
+// The loader thread. Reading a program counts the uses of samples that
+// programs share, as does a program change that JACK's process thread
+// applies: one handed on before waits until a cycle has applied it.
+void SynthBackend::loadProgram(SynthEngine& engine, int channel, int program) {
+    if (engine.programLoaded(channel, program)) return;
+    if (changeInFlight_) jack_->flush();
+    changeInFlight_ = false;
+    guarded("reading the program's samples", [&] { engine.loadProgram(channel, program); });
+}
+
 // The loader thread, or a sender while the loader is idle (mutex_ held).
 void SynthBackend::handOn(const uint8_t* bytes, size_t length) {
-    if (inJack_)
+    if (inJack_) {
         jack_->sendToSynth(bytes, length);
-    else
+        if (isProgramChange(bytes, length)) changeInFlight_ = true;
+    } else {
         engine_->send(bytes, length);
+    }
 }
 
 std::vector<DeviceInfo> SynthBackend::outputs() {

@@ -15,6 +15,7 @@
 // live path inside JACK's process thread goes on to the engine at once, so
 // other channels keep sounding.
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -97,6 +98,7 @@ class SynthBackend : public MidiBackend {
     void run();
     void make(const std::string& path, const Done& done);
     void handOn(const uint8_t* bytes, size_t length);
+    void loadProgram(SynthEngine& engine, int channel, int program);
     void loadChannelPrograms(SynthEngine& engine);
 
     SynthEngine::Audio audio_;
@@ -115,7 +117,8 @@ class SynthBackend : public MidiBackend {
     std::string makeError_; // why the last Make failed
     int openOutputs_ = 0;
     uint16_t left_ = 65535, right_ = 65535;
-    std::array<int, 16> programs_{}; // as last sent, kept across SoundFonts
+    std::array<int, 16> programs_{};          // as last sent, kept across SoundFonts
+    std::atomic<bool> changeInFlight_{false}; // a program change went to JACK's process thread
     std::thread loader_;
 };
 

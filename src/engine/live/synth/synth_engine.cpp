@@ -169,6 +169,7 @@ void SynthEngine::loadProgram(int channel, int program) {
     const int bank = channel == 9 ? 128 : 0;
     QuietFluid quiet; // a program the font lacks falls back at the change
     fluid_synth_pin_preset(synth_, soundFontId_, bank, program);
+    loaded_.set(programIndex(channel, program));
 }
 
 void SynthEngine::setVolume(uint16_t left, uint16_t right) {

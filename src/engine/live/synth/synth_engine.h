@@ -4,6 +4,7 @@
 // right gain applied in its audio callback, or rendered by the program's own
 // JACK client.
 #include <atomic>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -86,6 +87,10 @@ class SynthEngine : public JackAudioSource {
     // engine, the one thread that changes programs (SynthBackend's loader),
     // while the process thread has no program change of its own to apply.
     void loadProgram(int channel, int program);
+    // The same thread: loadProgram() read it already.
+    bool programLoaded(int channel, int program) const {
+        return loaded_.test(programIndex(channel, program));
+    }
     int sampleRate() const;
 
   private:
@@ -100,6 +105,11 @@ class SynthEngine : public JackAudioSource {
     std::string driverName_;
     std::string soundFont_;
     int soundFontId_ = -1;
+    // Melodic programs, then drum kits, that loadProgram() pinned.
+    static size_t programIndex(int channel, int program) {
+        return static_cast<size_t>((channel == 9 ? 128 : 0) + (program & 0x7F));
+    }
+    std::bitset<256> loaded_;
     std::atomic<uint16_t> left_{65535}, right_{65535};
     std::atomic<int> callbackFrames_{0}; // written by the audio thread
     std::atomic<int> openOutputs_{0};
