@@ -257,7 +257,14 @@ void JackSession::attachSynth(JackAudioSource* synth) {
         waitOutsideCallback();
         return;
     }
-    if (!client() || !registerSynthPorts())
+    if (!client() && lostClient_) {
+        // The server went away: its outputs come with the client the
+        // watcher opens again.
+        synth_.store(synth);
+        waitOutsideCallback();
+        return;
+    }
+    if (!client_ || !registerSynthPorts())
         throw Error("built-in synthesizer: no JACK audio outputs");
     connectSynthToPlayback();
     synth_.store(synth);

@@ -73,7 +73,9 @@ class JackSession {
     // Not JACK's threads: the synthesizer the client's audio outputs
     // "synth_left" and "synth_right" play (connected to the first two
     // physical playback ports), or none; once it returns the old one is not
-    // used again. Throws corvala::Error without a server.
+    // used again. While the server is away it is kept for the client that
+    // comes back with it; throws corvala::Error when no server answers and
+    // none went away.
     void attachSynth(JackAudioSource* synth);
     // Any thread: a message for the attached synthesizer. Inside the process
     // callback it takes effect at the frame of the input event being handled;
