@@ -11,9 +11,9 @@
 //
 // Prints one line: "load_ms=… paint_ms=… peak_kb=… private_kb=… jack_kb=…
 // heap_kb=… ready_ms=… start=env|proc"; peak_kb is ru_maxrss, private_kb the
-// private part of the resident memory at rest, ready_ms the time until then, jack_kb the resident
-// part of the JACK server's shared segments (/dev/shm/jack-*, which libjack maps and locks in every
-// client), heap_kb what malloc holds in use.
+// private part of the resident memory at rest (JACK's segments left out), ready_ms the time until
+// then, jack_kb the resident part of the JACK server's shared segments (/dev/shm/jack-*, which
+// libjack maps and locks in every client), heap_kb what malloc holds in use.
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -63,20 +63,6 @@ SinceStart sinceStart() {
     return {nowMs(CLOCK_BOOTTIME) - startMs, "proc"};
 }
 
-// Private memory of the process now (kB): its resident pages less those
-// shared with other processes, such as the JACK server's shared segment that
-// every JACK client maps.
-long privateKb() {
-    std::ifstream in("/proc/self/smaps_rollup");
-    long total = 0;
-    for (std::string key; in >> key;) {
-        long kb = 0;
-        if ((key == "Private_Clean:" || key == "Private_Dirty:") && in >> kb) total += kb;
-        in.ignore(1 << 20, '\n');
-    }
-    return total;
-}
-
 // True for a mapping's header line in smaps: "start-end perms offset …".
 bool mappingHeader(const std::string& line) {
     const auto dash = line.find('-');
@@ -95,6 +81,23 @@ long jackSharedKb() {
             jack = line.find(" /dev/shm/jack") != std::string::npos;
         else if (jack && line.starts_with("Rss:"))
             total += std::strtol(line.c_str() + 4, nullptr, 10);
+    }
+    return total;
+}
+
+// Private memory of the process now (kB): its resident pages less those
+// shared with other processes, and less the JACK server's shared segments,
+// whose pages count as private while only this client has touched them.
+long privateKb() {
+    std::ifstream in("/proc/self/smaps");
+    long total = 0;
+    bool jack = false;
+    for (std::string line; std::getline(in, line);) {
+        if (mappingHeader(line))
+            jack = line.find(" /dev/shm/jack") != std::string::npos;
+        else if (!jack &&
+                 (line.starts_with("Private_Clean:") || line.starts_with("Private_Dirty:")))
+            total += std::strtol(line.c_str() + line.find(':') + 1, nullptr, 10);
     }
     return total;
 }

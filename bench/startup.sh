@@ -35,7 +35,7 @@ peak_without_jack() {
 
 echo "Start-up over $runs runs each (QT_QPA_PLATFORM=offscreen, JACK dummy server; load average $(cut -d' ' -f1-3 /proc/loadavg) before)"
 echo
-echo "| SoundFont | period | exec → window shown, ports open (ms): median, min, max | first paint (ms) | synthesizer at rest (ms) | private memory at rest (MB): median, max | heap in use (MB) | peak less JACK's segment (MB) |"
+echo "| SoundFont | period | exec → window shown, ports open (ms): median, min, max | first paint (ms) | synthesizer at rest (ms) | private memory at rest, JACK's segments left out (MB): median, max | heap in use (MB) | peak less JACK's segment (MB) |"
 echo "|---|---:|---|---:|---:|---|---:|---:|"
 verdicts=()
 for font in $fonts; do
