@@ -1,17 +1,19 @@
 // Start-up time: starts as the program does (standard devices, main window,
 // startUp) and, once startUp has returned with the window visible and
 // both ports open, prints the time since the process was started, the time
-// until the window's first paint, and the peak memory, then exits.
+// until the window's first paint, and, once the synthesizer has loaded its
+// SoundFont and the programs the window chose (the program at rest), the
+// memory, then exits. CORVALA_SOUNDFONT picks the SoundFont.
 //
 // The start is taken from STARTUP_EXEC_NS (CLOCK_REALTIME nanoseconds, set
 // by bench/startup.sh just before exec) or else from the process's start
 // time in /proc/self/stat, which counts in clock ticks.
 //
 // Prints one line: "load_ms=… paint_ms=… peak_kb=… private_kb=… jack_kb=…
-// heap_kb=… start=env|proc"; peak_kb is ru_maxrss, private_kb the private part
-// of the resident memory at the end, jack_kb the resident part of the JACK
-// server's shared segments (/dev/shm/jack-*, which libjack maps and locks in
-// every client), heap_kb what malloc holds in use.
+// heap_kb=… ready_ms=… start=env|proc"; peak_kb is ru_maxrss, private_kb the
+// private part of the resident memory at rest (JACK's segments left out), ready_ms the time until
+// then, jack_kb the resident part of the JACK server's shared segments (/dev/shm/jack-*, which
+// libjack maps and locks in every client), heap_kb what malloc holds in use.
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -29,6 +31,7 @@
 
 #include "app/shell/form1.h"
 #include "engine/live/device_catalog.h"
+#include "engine/live/synth/synth_backend.h"
 
 namespace {
 
@@ -60,20 +63,6 @@ SinceStart sinceStart() {
     return {nowMs(CLOCK_BOOTTIME) - startMs, "proc"};
 }
 
-// Private memory of the process now (kB): its resident pages less those
-// shared with other processes, such as the JACK server's shared segment that
-// every JACK client maps.
-long privateKb() {
-    std::ifstream in("/proc/self/smaps_rollup");
-    long total = 0;
-    for (std::string key; in >> key;) {
-        long kb = 0;
-        if ((key == "Private_Clean:" || key == "Private_Dirty:") && in >> kb) total += kb;
-        in.ignore(1 << 20, '\n');
-    }
-    return total;
-}
-
 // True for a mapping's header line in smaps: "start-end perms offset …".
 bool mappingHeader(const std::string& line) {
     const auto dash = line.find('-');
@@ -92,6 +81,23 @@ long jackSharedKb() {
             jack = line.find(" /dev/shm/jack") != std::string::npos;
         else if (jack && line.starts_with("Rss:"))
             total += std::strtol(line.c_str() + 4, nullptr, 10);
+    }
+    return total;
+}
+
+// Private memory of the process now (kB): its resident pages less those
+// shared with other processes, and less the JACK server's shared segments,
+// whose pages count as private while only this client has touched them.
+long privateKb() {
+    std::ifstream in("/proc/self/smaps");
+    long total = 0;
+    bool jack = false;
+    for (std::string line; std::getline(in, line);) {
+        if (mappingHeader(line))
+            jack = line.find(" /dev/shm/jack") != std::string::npos;
+        else if (!jack &&
+                 (line.starts_with("Private_Clean:") || line.starts_with("Private_Dirty:")))
+            total += std::strtol(line.c_str() + line.find(':') + 1, nullptr, 10);
     }
     return total;
 }
@@ -132,13 +138,16 @@ int main(int argc, char** argv) {
         watch.loop.exec();
     }
     const SinceStart painted = sinceStart();
+    if (auto* synth = catalog->find<corvala::live::SynthBackend>()) synth->settle();
+    const SinceStart ready = sinceStart();
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const struct mallinfo2 heap = mallinfo2();
-    std::printf(
-        "load_ms=%.1f paint_ms=%.1f peak_kb=%ld private_kb=%ld jack_kb=%ld heap_kb=%zu start=%s\n",
-        loaded.ms, watch.painted ? painted.ms : -1.0, usage.ru_maxrss, privateKb(), jackSharedKb(),
-        (heap.uordblks + heap.hblkhd) / 1024, loaded.source);
+    std::printf("load_ms=%.1f paint_ms=%.1f peak_kb=%ld private_kb=%ld jack_kb=%ld heap_kb=%zu "
+                "ready_ms=%.1f "
+                "start=%s\n",
+                loaded.ms, watch.painted ? painted.ms : -1.0, usage.ru_maxrss, privateKb(),
+                jackSharedKb(), (heap.uordblks + heap.hblkhd) / 1024, ready.ms, loaded.source);
     return 0;
 }

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Builds bench/startup and starts it RUNS times (10) offscreen with the
-# standard devices and the default SoundFont, against a dummy JACK server of
-# its own at each period in PERIODS ("256 1024" frames at 48 kHz): a private
-# server (see bench_support.sh), so a test server that scripts/jack-server.sh
-# started is neither used nor disturbed.
-# Prints, per period, the time from exec to the window shown with both ports
-# open, to its first paint, and the memory, as a table. BUILD_DIR picks the
-# build folder (build/).
+# standard devices and each SoundFont in FONTS (TimGM6mb, then FluidR3_GM,
+# those of them that are installed; CORVALA_SOUNDFONT points the program at
+# each), against a dummy JACK server of its own at each period in PERIODS
+# ("256 1024" frames at 48 kHz): a private server (see bench_support.sh), so a
+# test server that scripts/jack-server.sh started is neither used nor
+# disturbed.
+# Prints one table, a row per SoundFont and period: the time from exec to the
+# window shown with both ports open, to its first paint, to the synthesizer at
+# rest (SoundFont and the window's programs loaded), and the memory then.
+# BUILD_DIR picks the build folder (build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-10}
 periods=${PERIODS:-256 1024}
+fonts=${FONTS:-/usr/share/sounds/sf2/TimGM6mb.sf2 /usr/share/sounds/sf2/FluidR3_GM.sf2}
 source bench/bench_support.sh
 bench_build startup
 
@@ -29,38 +33,40 @@ peak_without_jack() {
         awk '{ print $1 - $2 }' | sort -n | mb
 }
 
-for period in $periods; do
-    start_private_server "$period" || {
-        echo "startup: jackd -p $period did not come up" >&2
-        exit 1
-    }
-
-    lines=$(for _ in $(seq "$runs"); do
-        # The time stamp is taken just before exec, so exec and loading count.
-        (
-            export STARTUP_EXEC_NS=$(date +%s%N)
-            exec "$bench" 2>/dev/null
-        )
-    done)
-    stop_private_server
-    [ "$(grep -c load_ms= <<<"$lines")" = "$runs" ] || {
-        echo "startup: a run failed:" >&2
-        echo "$lines" >&2
-        exit 1
-    }
-
-    echo "Start-up over $runs runs (QT_QPA_PLATFORM=offscreen, JACK dummy server, $period frames per period; load average $(cut -d' ' -f1-3 /proc/loadavg))"
-    echo
-    echo "| measure | median | min | max | target |"
-    echo "|---|---:|---:|---:|---|"
-    load_median=$(field load_ms | stats | cut -d' ' -f1)
-    peak_max=$(field peak_kb | mb | tail -1)
-    echo "| exec → start-up returned, window shown, both ports open (ms) | $(field load_ms | stats) | ≤ 300 median: $(verdict "$load_median" 300) |"
-    echo "| exec → first paint of the window (ms) | $(field paint_ms | stats) | |"
-    echo "| peak memory, ru_maxrss (MB) | $(field peak_kb | mb | stats) | ≤ 80 peak: $(verdict "$peak_max" 80) |"
-    echo "| of which JACK's shared segment, resident (MB) | $(field jack_kb | mb | stats) | outside the program |"
-    echo "| peak memory less JACK's shared segment (MB) | $(peak_without_jack | stats) | ≤ 80 peak: $(verdict "$(peak_without_jack | tail -1)" 80) |"
-    echo "| private resident memory at the end (MB) | $(field private_kb | mb | stats) | |"
-    echo "| heap in use at the end (MB) | $(field heap_kb | mb | stats) | |"
-    echo
+echo "Start-up over $runs runs each (QT_QPA_PLATFORM=offscreen, JACK dummy server; load average $(cut -d' ' -f1-3 /proc/loadavg) before)"
+echo
+echo "| SoundFont | period | exec → window shown, ports open (ms): median, min, max | first paint (ms) | synthesizer at rest (ms) | private memory at rest, JACK's segments left out (MB): median, max | heap in use (MB) | peak less JACK's segment (MB) |"
+echo "|---|---:|---|---:|---:|---|---:|---:|"
+verdicts=()
+for font in $fonts; do
+    [ -f "$font" ] || { echo "startup: $font is not installed; its row is left out" >&2; continue; }
+    name=$(basename "$font" .sf2)
+    for period in $periods; do
+        start_private_server "$period" || {
+            echo "startup: jackd -p $period did not come up" >&2
+            exit 1
+        }
+        lines=$(for _ in $(seq "$runs"); do
+            # The time stamp is taken just before exec, so exec and loading count.
+            (
+                export CORVALA_SOUNDFONT=$font
+                export STARTUP_EXEC_NS=$(date +%s%N)
+                exec "$bench" 2>/dev/null
+            )
+        done)
+        stop_private_server
+        [ "$(grep -c load_ms= <<<"$lines")" = "$runs" ] || {
+            echo "startup: a run failed:" >&2
+            echo "$lines" >&2
+            exit 1
+        }
+        load_median=$(field load_ms | stats | cut -d' ' -f1)
+        private_median=$(field private_kb | mb | stats | cut -d' ' -f1)
+        echo "| $name | $period | $(field load_ms | stats | tr '|' ',') | $(field paint_ms | stats | cut -d' ' -f1) | $(field ready_ms | stats | cut -d' ' -f1) | $private_median, $(field private_kb | mb | tail -1) | $(field heap_kb | mb | stats | cut -d' ' -f1) | $(peak_without_jack | stats | cut -d' ' -f1) |"
+        verdicts+=("$name, $period frames: exec → window shown with ports open $load_median ms median, target ≤ 120: $(verdict "$load_median" 120)")
+        [ "$name" = FluidR3_GM ] &&
+            verdicts+=("$name, $period frames: private memory at rest $private_median MB median, target ≤ 40: $(verdict "$private_median" 40)")
+    done
 done
+echo
+printf '%s\n' "${verdicts[@]}"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts the program.
+# Installs what is missing, builds the program alone (not the tests and
+# benchmarks, which scripts/test.sh builds) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
-exec build/src/corvala
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build --target corvala -j "$(nproc)"
+exec build/src/corvala "$@"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a JACK server with the dummy
 # driver and runs every test. With --sanitize: the same build under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. TESTS=REGEX runs only the
+# tests whose names match (ctest -R).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -19,4 +20,4 @@ fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$dir" --output-on-failure -j 2 --timeout 300
+ctest --test-dir "$dir" --output-on-failure -j 2 --timeout 300 ${TESTS:+-R "$TESTS"}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/live/soundfont_choice.h"
 #include "app/shell/command_line.h"
 #include "app/shell/form1.h"
 #include "app/shell/termination_signals.h"
@@ -29,7 +30,9 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
-    auto catalog = corvala::live::DeviceCatalog::standard();
+    // The SoundFont the player chose last, else the default one.
+    auto catalog = corvala::live::DeviceCatalog::standard(
+        corvala::live::SoundFontChoice::keptChoice().toStdString());
     corvala::shell::Form1 form(*catalog);
     // Logout, shutdown or a closed terminal: as Exit, so a running take is written.
     corvala::shell::TerminationSignals termination([&form] { form.exitNow(); });

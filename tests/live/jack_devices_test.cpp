@@ -124,8 +124,12 @@ TEST_F(JackDevices, MessagesFromAJackClientArriveWithTimeStamps) {
     EXPECT_EQ(in.Message(), 0x92);
     EXPECT_EQ(in.Data1(), 64);
     EXPECT_EQ(in.Data2(), 90);
-    EXPECT_GE(in.TimeStamp(), before);
-    EXPECT_LE(in.TimeStamp(), after);
+    // The stamp is JACK's estimate of its frame's time (its clock filter),
+    // moved onto the steady clock: under load the two clocks disagree by a
+    // few milliseconds.
+    constexpr int64_t kClocks = 10;
+    EXPECT_GE(in.TimeStamp(), before - kClocks);
+    EXPECT_LE(in.TimeStamp(), after + kClocks);
     EXPECT_EQ(wakes.load(), 0); // JACK's realtime thread makes no system call to wake anyone
 }
 

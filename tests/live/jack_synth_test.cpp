@@ -24,10 +24,16 @@ namespace {
 constexpr float kLevel = 1e-3f; // −60 dBFS
 
 // Frames from a note-on at frame 0 to its first sample above kLevel,
-// rendered offline in 64-frame blocks.
-int offlineAttack(const Peer::Bytes& note) {
-    SynthEngine engine(SynthEngine::Audio::Offline);
-    engine.send(note.data(), note.size());
+// rendered offline in 64-frame blocks by an engine with the same SoundFont
+// and the channel's program.
+int offlineAttack(const std::string& soundFont, int program, const corvala::midi::Message& note) {
+    SynthEngine engine(SynthEngine::Audio::Offline, soundFont);
+    const uint8_t change[2] = {static_cast<uint8_t>(0xC0 | note.channel()),
+                               static_cast<uint8_t>(program)};
+    engine.send(change, 2);
+    const uint8_t on[3] = {static_cast<uint8_t>(note.status), static_cast<uint8_t>(note.data1),
+                           static_cast<uint8_t>(note.data2)};
+    engine.send(on, 3);
     for (int block = 0; block < 100; ++block) {
         const SynthEngine::Stereo s = engine.render(64);
         for (int i = 0; i < 64; ++i)
@@ -57,7 +63,13 @@ class SynthInJackCycle : public FormFixture {
         form->startUp();
         choose("Combo2", peer->outName());
         choose("Combo1", SynthBackend::synthesizerName);
+        synth = catalog->find<SynthBackend>();
+        synth->settle(); // the programs the open sent are read and chosen
         ASSERT_TRUE(listener->connectFrom("Corvala:synth_left", "Corvala:synth_right"));
+        form->pump().setWatcher(
+            [this](int64_t, const corvala::midi::Message&, const corvala::midi::Message* out) {
+                if (out) sentOn.push_back(*out);
+            });
     }
     void TearDown() override {
         FormFixture::TearDown();
@@ -78,19 +90,19 @@ class SynthInJackCycle : public FormFixture {
 
     std::unique_ptr<Peer> peer;
     std::unique_ptr<Listener> listener;
+    SynthBackend* synth = nullptr;
+    std::vector<corvala::midi::Message> sentOn; // what the live path sent on
 };
 
 } // namespace
 
 // The note sounds in the cycle it was played in, at most one FluidSynth block
-// later than the synthesizer's own attack of a piano note (the open's
-// program changes may choose a faster one), wherever in the cycle it falls
-// (the test server's period is thousands of frames); a note
-// played while another output is chosen stays silent.
+// later than the synthesizer's own attack of the note as sent, with the
+// channel's program and the SoundFont in use (whichever the machine has),
+// wherever in the cycle it falls (the test server's period is thousands of
+// frames); a note played while another output is chosen stays silent.
 TEST_F(SynthInJackCycle, ANoteSoundsInTheCycleItArrivesAtItsFrame) {
     const Peer::Bytes note = {0x90, 64, 100}, release = {0x90, 64, 0};
-    const int attack = offlineAttack(note);
-    ASSERT_GE(attack, 0);
     listen(300); // connections settle; the open's program changes make no sound
     const auto before = listener->onsets().size();
     for (uint32_t offset : {0u, peer->period() / 2 + 5}) {
@@ -103,6 +115,12 @@ TEST_F(SynthInJackCycle, ANoteSoundsInTheCycleItArrivesAtItsFrame) {
     ASSERT_EQ(sent.size(), 4u);
     const auto heard = listener->onsets();
     ASSERT_EQ(heard.size(), before + 2);
+    ASSERT_FALSE(sentOn.empty());
+    const corvala::midi::Message played = sentOn[0];
+    ASSERT_TRUE(played.isNoteOn());
+    const int attack = offlineAttack(
+        synth->soundFont(), form->instruments().ChannelProgram()[played.channel()], played);
+    ASSERT_GE(attack, 0);
     for (int i = 0; i < 2; ++i) {
         const int64_t delay = static_cast<int32_t>(heard[before + i] - sent[2 * i].frame);
         EXPECT_GE(delay, 0) << "note " << i;

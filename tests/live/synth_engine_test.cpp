@@ -224,3 +224,37 @@ TEST_F(Synth, AMissingInstrumentIsSaidOnceInPlainWords) {
                          "built-in synthesizer: its SoundFont has no program 93 for channel 13; "
                          "that channel is silent"}));
 }
+
+// A program change sent through an output reaches the engine only once its
+// samples are read (nothing is left for the thread that plays it to read),
+// and a note sent right behind it waits for it: it sounds exactly as the
+// same program and note on a fresh engine, and unlike the program before.
+TEST(SynthLoading, AProgramIsReadBeforeItsChangeAndANoteBehindItWaits) {
+    SynthBackend backend(SynthEngine::Audio::Offline);
+    const auto output = backend.openOutput(SynthBackend::synthesizerName);
+    const uint8_t organ[2] = {0xC0, 19}, note[3] = {0x90, 60, 100};
+    output->post(organ, 2);
+    output->post(note, 3);
+    backend.settle();
+    SynthEngine& engine = backend.engine();
+    EXPECT_TRUE(engine.programLoaded(0, 19));
+    EXPECT_FALSE(engine.programLoaded(0, 20));
+    const SynthEngine::Stereo heard = engine.render(4800);
+
+    auto reference = [&](uint8_t program) {
+        SynthEngine fresh(SynthEngine::Audio::Offline, backend.soundFont());
+        const uint8_t change[2] = {0xC0, program};
+        fresh.send(change, 2);
+        fresh.send(note, 3);
+        return fresh.render(4800).left;
+    };
+    auto difference = [&](const std::vector<float>& other) {
+        double d = 0;
+        for (size_t i = 0; i < other.size(); ++i)
+            d = std::max(d, double(std::fabs(other[i] - heard.left[i])));
+        return d;
+    };
+    EXPECT_GT(rms(heard.left), 1e-3);
+    EXPECT_LT(difference(reference(19)), 1e-6);
+    EXPECT_GT(difference(reference(0)), 1e-3);
+}

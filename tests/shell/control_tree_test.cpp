@@ -163,7 +163,7 @@ TEST_F(ControlTree, WindowIsFixedWithMenusAndNoMaximize) {
                                   "mnuPassControllers=Pass &Bends and Controllers, "
                                   "mnuTuningChannel=Tuning &Change Channel, "
                                   "mnuPlayAlong=&Play Along, "
-                                  "mnuFootControls=&Foot Controls…, =, "
+                                  "mnuFootControls=&Foot Controls…, mnuSoundFont=So&undFont…, =, "
                                   "SaveAsmnu=S&ave As, mnuExit=&Exit]",
                                   "mnuView=&View [MidiMonitormnu=MIDI &Monitor]",
                                   "mnuHelp=&Help [Tipsmnu=Tips, TiipsOnmnu=Tips-On, "

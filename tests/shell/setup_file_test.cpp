@@ -22,6 +22,7 @@ Values fullSetup() {
     s.volumeLeft = 401;
     s.volumeRight = 65535;
     s.folder = "/home/player/takes = new";
+    s.soundFont = "/home/player/fonts/\"Nylon\" \\ 2.sf2";
     s.controllersThrough = true;
     s.tuningChangeChannel = 16;
     s.playAlong = true;
@@ -77,6 +78,7 @@ TEST(SetupFile, RefusedLinesAreNamedAndTheRestApplies) {
         {"strip.1.enabled = maybe", "strip.1.enabled"},
         {"volume.left = -1", "volume.left"},
         {"folder = \"takes\"", "folder"},
+        {"soundfont = \"fonts/nylon.sf2\"", "soundfont"},
         {"version = 2", "version"},
         {"tuning-change-channel = 17", "tuning-change-channel"},
         {"play-along = on", "play-along"},

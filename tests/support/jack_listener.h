@@ -1,7 +1,9 @@
 #pragma once
 // A JACK program for tests that listens: two audio inputs "left" and "right",
 // noting the absolute frame at which each sound starts (a sample above the
-// level after a period of silence). Needs a running JACK server.
+// level after a period of silence). Needs a running JACK server. Its process
+// callback takes no lock and allocates nothing: onsets go out through a
+// preallocated single-producer ring.
 #include <jack/jack.h>
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "support/spsc_ring.h"
 
 namespace corvala::testing {
 
@@ -34,7 +38,9 @@ class Listener {
                jack_connect(client_, right.c_str(), portName(1).c_str()) == 0;
     }
     std::vector<uint32_t> onsets() const {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(drained_);
+        for (uint32_t frame; ring_.pop(frame);)
+            onsets_.push_back(frame);
         return onsets_;
     }
 
@@ -44,13 +50,12 @@ class Listener {
         const jack_nframes_t first = jack_last_frame_time(l.client_);
         const auto* left = static_cast<const float*>(jack_port_get_buffer(l.ports_[0], frames));
         const auto* right = static_cast<const float*>(jack_port_get_buffer(l.ports_[1], frames));
-        std::lock_guard lock(l.mutex_);
         for (jack_nframes_t i = 0; i < frames; ++i) {
             if (std::max(std::fabs(left[i]), std::fabs(right[i])) <= l.level_) {
                 ++l.quiet_;
                 continue;
             }
-            if (l.quiet_ >= kSilence) l.onsets_.push_back(first + i);
+            if (l.quiet_ >= kSilence) l.ring_.push(first + i);
             l.quiet_ = 0;
         }
         return 0;
@@ -60,9 +65,11 @@ class Listener {
     float level_;
     jack_client_t* client_ = nullptr;
     jack_port_t* ports_[2] = {nullptr, nullptr};
-    mutable std::mutex mutex_;
-    std::vector<uint32_t> onsets_;
-    uint32_t quiet_ = kSilence;
+    mutable SpscRing<uint32_t, 1024> ring_;
+    uint32_t quiet_ = kSilence; // the process thread's
+    // The test's threads only: the onsets the ring brought so far.
+    mutable std::mutex drained_;
+    mutable std::vector<uint32_t> onsets_;
 };
 
 } // namespace corvala::testing

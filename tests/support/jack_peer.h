@@ -1,14 +1,23 @@
 #pragma once
 // Another JACK program for tests, made with the JACK C API: one MIDI output
-// "out" and one MIDI input "in". Needs a running JACK server.
+// "out" and one MIDI input "in". Needs a running JACK server. Its process
+// callback takes no lock and allocates nothing: sends come in and what was
+// written or read goes out through preallocated single-producer rings, which
+// the test's thread drains into its lists.
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/spsc_ring.h"
 
 namespace corvala::testing {
 
@@ -25,65 +34,76 @@ class Peer {
     Peer() {
         client_ = jack_client_open("corvala_test_peer", JackNoStartServer, nullptr);
         if (!client_) return;
+        registerOut();
+        in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         // As the program under test ties JACK's clock to the steady clock.
         clockOffsetUs_ =
             steadyUs(std::chrono::steady_clock::now()) - static_cast<int64_t>(jack_get_time());
-        registerOut();
-        in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         jack_set_process_callback(client_, &Peer::process, this);
         jack_activate(client_);
     }
     ~Peer() {
         if (client_) jack_client_close(client_);
     }
-    bool ok() const { return client_ && out_ && in_; }
+    bool ok() const { return client_ && out_.load() && in_; }
     std::string name() const { return jack_get_client_name(client_); }
     std::string outName() const { return name() + ":out"; }
     std::string inName() const { return name() + ":in"; }
 
     void registerOut() {
-        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        out_.store(jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0));
     }
+    // The process callback lets go of the port before it is unregistered.
     void unregisterOut() {
-        std::lock_guard lock(mutex_);
-        jack_port_unregister(client_, out_);
-        out_ = nullptr;
+        jack_port_t* port = out_.exchange(nullptr);
+        const uint64_t seen = cycles_.load();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (cycles_.load() < seen + 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        jack_port_unregister(client_, port);
     }
     // Sent in the next process cycle, at its start.
     void send(const Bytes& bytes) { sendAt(bytes, 0); }
-    // Sent in the next process cycle, at this frame of it.
+    // Sent in the next process cycle, at this frame of it. One thread sends.
     void sendAt(const Bytes& bytes, uint32_t offset) {
-        std::lock_guard lock(mutex_);
-        pending_.push_back({bytes, offset});
+        Event e;
+        e.length = static_cast<uint8_t>(std::min(bytes.size(), e.bytes.size()));
+        std::copy_n(bytes.begin(), e.length, e.bytes.begin());
+        e.frame = offset;
+        while (!pending_.push(e)) // full: the next cycles make room
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // Sent at the frame of that steady-clock instant, found in the cycle
     // that holds it (the same cycle's clock a reader of the frame uses).
+    // One thread sends.
     void sendAtInstant(const Bytes& bytes, std::chrono::steady_clock::time_point at) {
-        std::lock_guard lock(mutex_);
-        scheduled_.push_back({bytes, steadyUs(at) - clockOffsetUs_});
+        Event e;
+        e.length = static_cast<uint8_t>(std::min(bytes.size(), e.bytes.size()));
+        std::copy_n(bytes.begin(), e.length, e.bytes.begin());
+        e.jackUs = steadyUs(at) - clockOffsetUs_;
+        while (!scheduled_.push(e))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // The longest MIDI event the server's buffers carry, as the input's
+    // buffer says; 0 before the first cycle.
+    size_t maxEventSize() const { return maxEventSize_.load(); }
     std::vector<Bytes> received() const {
-        std::lock_guard lock(mutex_);
         std::vector<Bytes> out;
-        for (const Timed& t : received_)
+        for (const Timed& t : receivedTimed())
             out.push_back(t.bytes);
         return out;
     }
     std::vector<Timed> receivedTimed() const {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(drained_);
+        drain(receivedRing_, received_);
         return received_;
     }
     std::vector<Timed> sentTimed() const {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(drained_);
+        drain(sentRing_, sent_);
         return sent_;
     }
     uint32_t period() const { return jack_get_buffer_size(client_); }
-    // The longest MIDI event the server's buffers carry, as the input's
-    // buffer says; 0 before the first cycle.
-    size_t maxEventSize() const {
-        std::lock_guard lock(mutex_);
-        return maxEventSize_;
-    }
     bool connect(const std::string& from, const std::string& to) {
         return jack_connect(client_, from.c_str(), to.c_str()) == 0;
     }
@@ -99,55 +119,111 @@ class Peer {
     }
 
   private:
-    static int process(jack_nframes_t frames, void* self) {
-        auto& p = *static_cast<Peer*>(self);
-        std::lock_guard lock(p.mutex_);
-        const jack_nframes_t first = jack_last_frame_time(p.client_);
-        if (p.out_) {
-            void* out = jack_port_get_buffer(p.out_, frames);
-            jack_midi_clear_buffer(out);
-            for (const Timed& t : p.pending_)
-                if (jack_midi_event_write(out, t.frame, t.bytes.data(), t.bytes.size()) == 0)
-                    p.sent_.push_back({t.bytes, first + t.frame});
-            p.pending_.clear();
-            std::erase_if(p.scheduled_, [&](const Scheduled& s) {
-                const jack_nframes_t at =
-                    jack_time_to_frames(p.client_, static_cast<jack_time_t>(s.jackUs));
-                const auto offset = static_cast<int32_t>(at - first);
-                if (offset >= static_cast<int32_t>(frames)) return false;
-                const jack_nframes_t frame = offset < 0 ? 0 : static_cast<jack_nframes_t>(offset);
-                if (jack_midi_event_write(out, frame, s.bytes.data(), s.bytes.size()) == 0)
-                    p.sent_.push_back({s.bytes, first + frame});
-                return true;
-            });
-        }
-        void* in = jack_port_get_buffer(p.in_, frames);
-        p.maxEventSize_ = jack_midi_max_event_size(in);
-        const jack_nframes_t n = jack_midi_get_event_count(in);
-        for (jack_nframes_t i = 0; i < n; ++i) {
-            jack_midi_event_t e;
-            if (jack_midi_event_get(&e, in, i) == 0)
-                p.received_.push_back({Bytes(e.buffer, e.buffer + e.size), first + e.time});
-        }
-        return 0;
-    }
-
-    struct Scheduled {
-        Bytes bytes;
-        int64_t jackUs = 0;
+    struct Event {
+        std::array<uint8_t, 16> bytes{};
+        uint8_t length = 0;
+        uint32_t frame = 0;
+        int64_t jackUs = 0; // sendAtInstant's
+        int big = -1;       // a longer message read: its slot in big_
+        uint32_t bigLength = 0;
     };
+    // Slots for the few long messages (SysEx) a test reads whole.
+    struct BigSlot {
+        std::array<uint8_t, 65536> bytes{};
+        std::atomic<bool> used{false};
+    };
+    static constexpr size_t kEvents = 4096;
+    using Ring = SpscRing<Event, kEvents>;
     static int64_t steadyUs(std::chrono::steady_clock::time_point t) {
         return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
     }
 
+    void drain(Ring& ring, std::vector<Timed>& into) const {
+        for (Event e; ring.pop(e);) {
+            if (e.big < 0) {
+                into.push_back({Bytes(e.bytes.begin(), e.bytes.begin() + e.length), e.frame});
+                continue;
+            }
+            BigSlot& slot = big_[static_cast<size_t>(e.big)];
+            into.push_back({Bytes(slot.bytes.begin(), slot.bytes.begin() + e.bigLength), e.frame});
+            slot.used.store(false, std::memory_order_release);
+        }
+    }
+
+    // JACK's process thread: no lock, no allocation.
+    static int process(jack_nframes_t frames, void* self) {
+        auto& p = *static_cast<Peer*>(self);
+        const jack_nframes_t first = jack_last_frame_time(p.client_);
+        if (jack_port_t* port = p.out_.load()) {
+            void* out = jack_port_get_buffer(port, frames);
+            jack_midi_clear_buffer(out);
+            for (Event e; p.pending_.pop(e);)
+                if (jack_midi_event_write(out, e.frame, e.bytes.data(), e.length) == 0) {
+                    e.frame += first;
+                    p.sentRing_.push(e);
+                }
+            for (Event e; p.waitingCount_ < p.waiting_.size() && p.scheduled_.pop(e);)
+                p.waiting_[p.waitingCount_++] = e;
+            // Those due in this cycle go out at their frames; the rest wait.
+            size_t kept = 0;
+            for (size_t i = 0; i < p.waitingCount_; ++i) {
+                Event e = p.waiting_[i];
+                const jack_nframes_t at =
+                    jack_time_to_frames(p.client_, static_cast<jack_time_t>(e.jackUs));
+                const auto offset = static_cast<int32_t>(at - first);
+                if (offset >= static_cast<int32_t>(frames)) {
+                    p.waiting_[kept++] = e;
+                    continue;
+                }
+                e.frame = offset < 0 ? 0 : static_cast<jack_nframes_t>(offset);
+                if (jack_midi_event_write(out, e.frame, e.bytes.data(), e.length) == 0) {
+                    e.frame += first;
+                    p.sentRing_.push(e);
+                }
+            }
+            p.waitingCount_ = kept;
+        }
+        void* in = jack_port_get_buffer(p.in_, frames);
+        p.maxEventSize_.store(jack_midi_max_event_size(in));
+        const jack_nframes_t n = jack_midi_get_event_count(in);
+        for (jack_nframes_t i = 0; i < n; ++i) {
+            jack_midi_event_t e;
+            if (jack_midi_event_get(&e, in, i) != 0) continue;
+            Event copy;
+            copy.length = static_cast<uint8_t>(std::min(e.size, copy.bytes.size()));
+            std::copy_n(e.buffer, copy.length, copy.bytes.begin());
+            if (e.size > copy.bytes.size())
+                for (size_t b = 0; b < p.big_.size(); ++b)
+                    if (e.size <= p.big_[b].bytes.size() &&
+                        !p.big_[b].used.load(std::memory_order_acquire)) {
+                        std::copy_n(e.buffer, e.size, p.big_[b].bytes.begin());
+                        p.big_[b].used.store(true, std::memory_order_relaxed);
+                        copy.big = static_cast<int>(b);
+                        copy.bigLength = static_cast<uint32_t>(e.size);
+                        break;
+                    }
+            copy.frame = first + e.time;
+            p.receivedRing_.push(copy);
+        }
+        p.cycles_.fetch_add(1);
+        return 0;
+    }
+
     jack_client_t* client_ = nullptr;
-    int64_t clockOffsetUs_ = 0;
-    std::vector<Scheduled> scheduled_;
-    jack_port_t* out_ = nullptr;
+    std::atomic<jack_port_t*> out_{nullptr};
     jack_port_t* in_ = nullptr;
-    mutable std::mutex mutex_;
-    std::vector<Timed> pending_, sent_, received_;
-    size_t maxEventSize_ = 0;
+    std::atomic<uint64_t> cycles_{0};
+    int64_t clockOffsetUs_ = 0;
+    std::atomic<size_t> maxEventSize_{0};
+    Ring pending_, scheduled_;
+    // The process thread's: scheduled sends not due yet.
+    std::array<Event, 256> waiting_{};
+    size_t waitingCount_ = 0;
+    mutable Ring sentRing_, receivedRing_;
+    mutable std::array<BigSlot, 4> big_;
+    // The test's threads only: what the rings brought so far.
+    mutable std::mutex drained_;
+    mutable std::vector<Timed> sent_, received_;
 };
 
 } // namespace corvala::testing

@@ -58,6 +58,8 @@ Form1::Form1(live::DeviceCatalog& catalog, TipPlaces places)
     // carry colours of their own that the theme's text colours could hide.
     setPalette(windowPalette());
 
+    soundFonts_ = std::make_unique<live::SoundFontChoice>(catalog.find<live::SynthBackend>(), this);
+
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(px(kClientWidth), px(kClientHeight));
@@ -164,6 +166,8 @@ void Form1::buildMenus() {
             [this](bool on) { player_->setPlayAlong(on); });
     connect(addItem(file, "mnuFootControls", "&Foot Controls…"), &QAction::triggered, this,
             handler("showFootControls", [this] { showFootControls(); }));
+    connect(addItem(file, "mnuSoundFont", "So&undFont…"), &QAction::triggered, this,
+            handler("chooseSoundFont", [this] { soundFonts_->chooseSoundFont(); }));
     file->addSeparator();
     connect(addItem(file, "SaveAsmnu", "S&ave As", QKeySequence(QStringLiteral("Ctrl+Shift+S"))),
             &QAction::triggered, this, handler("showSaveAs", [this] { panel_->showSaveAs(); }));
@@ -285,13 +289,14 @@ void Form1::buildHandlers() {
                      menu_.tuningChangeChannel,
                      menu_.playAlong,
                      foot_.get(),
-                     [this] { return player_->isOn(); }};
+                     [this] { return player_->isOn(); },
+                     soundFonts_.get()};
     setups_ = std::make_unique<SetupControl>(parts, this, menu_.recentSetups);
     exitState_ = std::make_unique<ExitState>(*setups_);
 
     devices_ = std::make_unique<live::DeviceWatch>(MIDIInput1, MIDIOutput1, *ports_, ui_.ports);
     status_ = std::make_unique<StatusReport>(statusLine_, *devices_, MIDIInput1, MIDIOutput1,
-                                             recording, ui_.filePanel.nameBox);
+                                             recording, ui_.filePanel.nameBox, *soundFonts_);
     // The monitor sees the live path's copies while it is shown.
     pump_->setWatcher([this](int64_t ms, const midi::Message& in, const midi::Message* sent) {
         if (!monitor_ || !monitor_->isVisible()) return;

@@ -18,6 +18,7 @@
 #include "app/live/input_pump.h"
 #include "app/live/output_volume.h"
 #include "app/live/port_control.h"
+#include "app/live/soundfont_choice.h"
 #include "app/media/file_panel.h"
 #include "app/media/player_mode.h"
 #include "app/media/recorder.h"
@@ -86,6 +87,8 @@ class Form1 : public QMainWindow {
     StatusLine& statusLine() { return *statusLine_; }
     live::DeviceWatch& devices() { return *devices_; }
     StatusReport& status() { return *status_; }
+    // File menu "SoundFont…" and the SoundFont in use.
+    live::SoundFontChoice& soundFonts() { return *soundFonts_; }
     // View menu "MIDI Monitor": shows the monitor, made at the first use.
     MidiMonitor& showMonitor();
     // File menu "Foot Controls…": shows that window, made at the first use.
@@ -176,6 +179,7 @@ class Form1 : public QMainWindow {
     std::unique_ptr<live::ControllersThrough> through_;
     std::unique_ptr<presets::HandsFreeTuning> handsFree_;
     std::unique_ptr<live::FootControl> foot_;
+    std::unique_ptr<live::SoundFontChoice> soundFonts_;
     std::unique_ptr<SetupControl> setups_;
     std::unique_ptr<ExitState> exitState_;
 };

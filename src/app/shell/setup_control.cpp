@@ -77,6 +77,8 @@ Setup SetupControl::current() const {
     s.playAlong = p_.playAlong->isChecked();
     for (int i = 0; i < live::kFootActions; ++i)
         s.foot[static_cast<size_t>(i)] = p_.foot->bindings()[static_cast<size_t>(i)];
+    if (const QString font = p_.soundFonts->soundFontInUse(); !font.isEmpty())
+        s.soundFont = font.toStdString();
     return s;
 }
 
@@ -128,6 +130,9 @@ void SetupControl::apply(const Setup& s) {
             footNamed = true;
         }
     if (footNamed) p_.foot->setBindings(foot);
+    // Loads in the background; one that cannot be loaded says so itself.
+    if (s.soundFont && QString::fromStdString(*s.soundFont) != p_.soundFonts->soundFontInUse())
+        p_.soundFonts->use(QString::fromStdString(*s.soundFont));
 }
 
 void SetupControl::openFile(const QString& path) {

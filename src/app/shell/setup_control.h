@@ -1,7 +1,7 @@
 #pragma once
 // Setups: what the window is set to (devices, strips, capo, programs,
-// volumes, the file panel's folder, the MIDI options, Play Along and the foot
-// controls) saved to a file
+// volumes, the file panel's folder, the MIDI options, Play Along, the foot
+// controls and the SoundFont) saved to a file
 // the player names and opened again as the player's own choices would be
 // made. Keeps a short list of recent setups and the "start with the last
 // setup" option per user. GUI thread only.
@@ -17,6 +17,7 @@
 #include "app/live/channel_strips.h"
 #include "app/live/foot_control.h"
 #include "app/live/port_control.h"
+#include "app/live/soundfont_choice.h"
 #include "app/media/file_panel.h"
 #include "app/presets/instrument_choice.h"
 #include "engine/shell/setup_file.h"
@@ -38,6 +39,7 @@ struct SetupParts {
     // True while a file plays: a setup is not opened then, as it would take
     // the live devices under the player.
     std::function<bool()> playerOn;
+    live::SoundFontChoice* soundFonts = nullptr;
 };
 
 class SetupControl {

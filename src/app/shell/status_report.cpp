@@ -1,5 +1,7 @@
 #include "app/shell/status_report.h"
 
+#include <QFileInfo>
+
 #include "app/shell/status_text.h"
 #include "core/guard.h"
 #include "core/log_listener.h"
@@ -8,9 +10,10 @@ namespace corvala::shell {
 
 StatusReport::StatusReport(StatusLine* line, const live::DeviceWatch& devices,
                            live::MidiInputPort& in, live::MidiOutputPort& out,
-                           const live::RecordingState& recording, const TextBox* nameBox)
+                           const live::RecordingState& recording, const TextBox* nameBox,
+                           const live::SoundFontChoice& soundFonts)
     : line_(line), devices_(devices), in_(in), out_(out), recording_(recording), nameBox_(nameBox),
-      outOfRangeReported_(in.NotesOutOfRange()),
+      soundFonts_(soundFonts), outOfRangeReported_(in.NotesOutOfRange()),
       lossesReported_{live::deliveryLosses(live::DeliveryLoss::QueueFull),
                       live::deliveryLosses(live::DeliveryLoss::TooLarge)},
       // Lines come from any thread; the line shows them on its own.
@@ -47,8 +50,11 @@ void StatusReport::refresh() {
         recordingClock_.invalidate();
     }
     const live::DeviceWatch::Entry i = devices_.chosenInput(), o = devices_.chosenOutput();
-    const PortStatus in{i.name, i.available, in_.State() >= 1};
-    const PortStatus out{o.name, o.available, out_.State() >= 1};
+    const PortStatus in{i.name, i.available, in_.State() >= 1, {}};
+    PortStatus out{o.name, o.available, out_.State() >= 1, {}};
+    if (o.name == live::SynthBackend::defaultOutputName ||
+        o.name == live::SynthBackend::synthesizerName)
+        out.soundFont = QFileInfo(soundFonts_.soundFontInUse()).fileName().toStdString();
     if (line_) line_->setState(QString::fromStdString(statusText(in, out, recording)));
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Feeds the status line: every logged problem (handed over from the thread
 // that logged it), and once a second the devices in use, a running
-// recording's time and name, notes an offset kept off the wire and messages
-// an output could not deliver.
+// recording's time and name, the built-in synthesizer's SoundFont, notes an
+// offset kept off the wire and messages an output could not deliver.
 // GUI thread only.
 #include <QElapsedTimer>
 #include <QPointer>
@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "app/live/device_watch.h"
+#include "app/live/soundfont_choice.h"
 #include "core/log_listener.h"
 #include "engine/live/midi_ports.h"
 #include "engine/live/recording_state.h"
@@ -26,7 +27,7 @@ class StatusReport {
 
     StatusReport(StatusLine* line, const live::DeviceWatch& devices, live::MidiInputPort& in,
                  live::MidiOutputPort& out, const live::RecordingState& recording,
-                 const TextBox* nameBox);
+                 const TextBox* nameBox, const live::SoundFontChoice& soundFonts);
     StatusReport(const StatusReport&) = delete;
     StatusReport& operator=(const StatusReport&) = delete;
 
@@ -41,6 +42,7 @@ class StatusReport {
     live::MidiOutputPort& out_;
     const live::RecordingState& recording_;
     const TextBox* nameBox_;
+    const live::SoundFontChoice& soundFonts_;
     QElapsedTimer recordingClock_;
     uint64_t outOfRangeReported_ = 0;
     std::array<uint64_t, 2> lossesReported_{}; // by live::DeliveryLoss

@@ -10,6 +10,7 @@ std::string portText(const char* side, const PortStatus& p) {
     text += p.name;
     if (!p.available) return text + " (not available)";
     if (!p.connected) return text + " (not connected)";
+    if (!p.soundFont.empty()) text += " \u00b7 SoundFont " + p.soundFont;
     return text;
 }
 

@@ -12,6 +12,7 @@ struct PortStatus {
     std::string name;       // empty when none is chosen
     bool available = true;  // the system lists it
     bool connected = false; // the port is open on it
+    std::string soundFont;  // the SoundFont it plays, for the built-in synthesizer
 };
 
 struct RecordingStatus {
@@ -19,7 +20,8 @@ struct RecordingStatus {
     std::string fileName;
 };
 
-// "In: Guitar · Out: Synth (not connected) · Recording 0:12 take.mid".
+// "In: Guitar · Out: Synth (not connected) · Recording 0:12 take.mid";
+// "Out: Built-in synthesizer · SoundFont FluidR3_GM.sf2".
 std::string statusText(const PortStatus& in, const PortStatus& out,
                        const std::optional<RecordingStatus>& recording);
 

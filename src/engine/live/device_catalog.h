@@ -103,14 +103,22 @@ class DeviceCatalog {
 
     // The real devices: the built-in synthesizer (output ids -1 and 0), RtMidi
     // over JACK and over the ALSA sequencer where their servers run, and the
-    // program's virtual input and output ports.
-    static std::unique_ptr<DeviceCatalog> standard();
+    // program's virtual input and output ports. The synthesizer plays
+    // `soundFont`, or defaultSoundFont() when it is empty.
+    static std::unique_ptr<DeviceCatalog> standard(const std::string& soundFont = {});
 
     // The catalogue keeps the backend; returns it for the caller's use.
     template <class Backend> Backend& add(std::unique_ptr<Backend> backend) {
         Backend& kept = *backend;
         backends_.push_back(std::move(backend));
         return kept;
+    }
+
+    // The first backend of that kind, or null.
+    template <class Backend> Backend* find() const {
+        for (const auto& b : backends_)
+            if (auto* found = dynamic_cast<Backend*>(b.get())) return found;
+        return nullptr;
     }
 
     // Fresh lists, sorted by kind; an output list's entry 0 is device id -1.

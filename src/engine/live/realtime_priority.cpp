@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +26,11 @@ void preferRealtimeScheduling() noexcept {
     sched_param param{};
     param.sched_priority = jack > 0 ? std::max(1, jack - kMarginBelowJack) : kWithoutJack;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+void preferBackgroundScheduling() noexcept {
+    // On Linux a nice value belongs to the thread whose id is given.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
 }
 
 } // namespace corvala::live

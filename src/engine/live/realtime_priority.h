@@ -10,6 +10,11 @@ namespace corvala::live {
 // thread itself.
 void preferRealtimeScheduling() noexcept;
 
+// The calling thread gives way to the program's other threads (a "nice"
+// priority of 10), for background loading that must not slow the window
+// down. Nothing is reported where refused.
+void preferBackgroundScheduling() noexcept;
+
 // Any thread: the realtime priority of the JACK client's process thread, or
 // a value below 1 when JACK does not run realtime.
 void noteJackRealtimePriority(int priority) noexcept;

@@ -6,12 +6,13 @@
 
 namespace corvala::live {
 
-std::unique_ptr<DeviceCatalog> DeviceCatalog::standard() {
+std::unique_ptr<DeviceCatalog> DeviceCatalog::standard(const std::string& soundFont) {
     auto catalog = std::make_unique<DeviceCatalog>();
     // One JACK client lists the ports and answers for the server throughout.
     auto jack = std::make_shared<JackSession>();
     // Start-up opens the synthesizer soon; its SoundFont loads meanwhile.
-    catalog->add(std::make_unique<SynthBackend>(SynthEngine::Audio::Driver, jack)).prepare();
+    catalog->add(std::make_unique<SynthBackend>(SynthEngine::Audio::Driver, jack, soundFont))
+        .prepare();
     catalog->add(std::make_unique<JackBackend>(jack));
     catalog->add(std::make_unique<RtMidiBackend>());
     catalog->add(std::make_unique<VirtualPortBackend>(jack));

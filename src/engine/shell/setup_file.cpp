@@ -65,10 +65,10 @@ bool apply(Setup& s, std::string_view key, std::string_view value) {
         for (int i = 0; i < live::kFootActions; ++i)
             if (key.substr(5) == live::footActionKey(static_cast<live::FootAction>(i)))
                 return set(s.foot[static_cast<size_t>(i)], live::readFootBinding(value));
-    if (key == "folder") {
-        const auto folder = readQuoted(value);
-        if (!folder || !folder->starts_with('/')) return false;
-        s.folder = *folder;
+    if (key == "folder" || key == "soundfont") {
+        const auto path = readQuoted(value);
+        if (!path || !path->starts_with('/')) return false;
+        (key == "folder" ? s.folder : s.soundFont) = *path;
         return true;
     }
     if (const auto i = numbered(key, "strip.", "offset"))
@@ -129,6 +129,7 @@ std::string writeSetup(const Setup& s) {
     if (s.volumeLeft) line("volume.left", std::to_string(*s.volumeLeft));
     if (s.volumeRight) line("volume.right", std::to_string(*s.volumeRight));
     if (s.folder) line("folder", quotedText(*s.folder));
+    if (s.soundFont) line("soundfont", quotedText(*s.soundFont));
     if (s.controllersThrough) line("controllers-through", yesNo(*s.controllersThrough));
     if (s.tuningChangeChannel)
         line("tuning-change-channel", std::to_string(*s.tuningChangeChannel));

@@ -18,6 +18,7 @@
 //   volume.left = 65535          (0..65535)
 //   volume.right = 65535
 //   folder = "/home/me/takes"    (an absolute folder)
+//   soundfont = "/usr/share/sounds/sf2/FluidR3_GM.sf2"   (an absolute file)
 //   controllers-through = no
 //   tuning-change-channel = 0    (0 off, 1..16)
 //   play-along = no
@@ -50,6 +51,7 @@ struct Setup {
     std::array<std::optional<int>, kSetupStrips> program;
     std::optional<int> volumeLeft, volumeRight;
     std::optional<std::string> folder;
+    std::optional<std::string> soundFont;
     std::optional<bool> controllersThrough;
     std::optional<int> tuningChangeChannel;
     std::optional<bool> playAlong;

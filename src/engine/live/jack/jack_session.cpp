@@ -21,6 +21,9 @@ namespace corvala::live {
 
 namespace {
 
+// The session whose process callback this thread is in.
+thread_local const JackSession* tlsProcessing = nullptr;
+
 // Microseconds on the clock of steadyMs().
 int64_t steadyUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
@@ -291,10 +294,23 @@ void JackSession::attachSynth(JackAudioSource* synth) {
         waitOutsideCallback();
         return;
     }
-    if (!client() || !registerSynthPorts())
+    if (!client() && lostClient_) {
+        // The server went away: its outputs come with the client the
+        // watcher opens again.
+        synth_.attach(synth);
+        waitOutsideCallback();
+        return;
+    }
+    if (!client_ || !registerSynthPorts())
         throw Error("built-in synthesizer: no JACK audio outputs");
     connectSynthToPlayback();
+    // Once this returns, the engine attached before is not rendered again.
     synth_.attach(synth);
+    waitOutsideCallback();
+}
+
+bool JackSession::onProcessThread() const {
+    return tlsProcessing == this;
 }
 
 void JackSession::postToSynth(const uint8_t* bytes, size_t length, int64_t atUs) {
@@ -334,6 +350,7 @@ void JackSession::clearSynthTimed() {
 int JackSession::process(uint32_t frames, void* self) {
     auto& s = *static_cast<JackSession*>(self);
     s.inCallback_.store(true);
+    tlsProcessing = &s;
     void* out = jack_port_get_buffer(s.out_, frames);
     jack_midi_clear_buffer(out);
     JackMidiBuffer outBuffer(out);
@@ -349,6 +366,7 @@ int JackSession::process(uint32_t frames, void* self) {
         right = static_cast<float*>(jack_port_get_buffer(s.audio_[1], frames));
     }
     s.synth_.render(frames, first, clock, left, right);
+    tlsProcessing = nullptr;
     s.inCallback_.store(false, std::memory_order_release);
     s.cycles_.fetch_add(1, std::memory_order_release);
     return 0;

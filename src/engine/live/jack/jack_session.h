@@ -72,16 +72,20 @@ class JackSession {
     // after this returns.
     void clearTimed();
 
-    // GUI thread: the synthesizer the client's audio outputs "synth_left"
-    // and "synth_right" play (connected to the first two physical playback
-    // ports), or none; once it returns with none the old one is not used
-    // again. Throws corvala::Error without a server.
+    // Not JACK's threads: the synthesizer the client's audio outputs
+    // "synth_left" and "synth_right" play (connected to the first two
+    // physical playback ports), or none; once it returns the old one is not
+    // used again. While the server is away it is kept for the client that
+    // comes back with it; throws corvala::Error when no server answers and
+    // none went away.
     void attachSynth(JackAudioSource* synth);
     // Any thread, no lock: a message for the attached synthesizer, at the
     // frame of atUs as post() has it.
     void postToSynth(const uint8_t* bytes, size_t length, int64_t atUs);
     // GUI thread: as clearTimed(), for the synthesizer.
     void clearSynthTimed();
+    // Any thread: true inside this client's process callback.
+    bool onProcessThread() const;
 
   private:
     // With mutex_ held, as every function below that touches the client.

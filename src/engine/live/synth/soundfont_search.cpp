@@ -1,6 +1,7 @@
 #include "engine/live/synth/soundfont_search.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace corvala::live {
@@ -32,6 +33,11 @@ std::string findGeneralMidiSoundFont(const std::vector<std::string>& folders) {
         if (!fonts.empty()) return *std::min_element(fonts.begin(), fonts.end());
     }
     return {};
+}
+
+std::string defaultSoundFont() {
+    if (const char* chosen = std::getenv("CORVALA_SOUNDFONT"); chosen && *chosen) return chosen;
+    return findGeneralMidiSoundFont(systemSoundFontFolders());
 }
 
 } // namespace corvala::live

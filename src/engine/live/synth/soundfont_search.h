@@ -12,4 +12,9 @@ std::vector<std::string> systemSoundFontFolders();
 // other .sf2/.sf3 (by name). Empty when there is none.
 std::string findGeneralMidiSoundFont(const std::vector<std::string>& folders);
 
+// The SoundFont the synthesizer plays unless the player chose one: the file
+// CORVALA_SOUNDFONT names when it is set, else the system's
+// (findGeneralMidiSoundFont of systemSoundFontFolders).
+std::string defaultSoundFont();
+
 } // namespace corvala::live

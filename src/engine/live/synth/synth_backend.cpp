@@ -1,9 +1,14 @@
 #include "engine/live/synth/synth_backend.h"
 
+#include <algorithm>
+#include <malloc.h>
+
 #include "core/error.h"
+#include "core/guard.h"
+#include "core/midi.h"
 #include "core/steady_ms.h"
 #include "engine/live/jack/jack_quiet.h"
-#include "engine/live/output_writer.h"
+#include "engine/live/realtime_priority.h"
 
 namespace corvala::live {
 
@@ -11,93 +16,270 @@ namespace {
 
 class SynthOutput : public OutputConnection {
   public:
-    // With `jack`, messages go to the engine through its process callback;
-    // otherwise through a writer thread of their own.
-    SynthOutput(SynthEngine& engine, JackSession* jack) : engine_(engine), jack_(jack) {
-        if (!jack_)
-            writer_ = std::make_unique<OutputWriter>(
-                [&engine](const uint8_t* bytes, size_t length) { engine.send(bytes, length); });
-        engine_.outputOpened();
+    explicit SynthOutput(SynthBackend& backend)
+        : backend_(backend), jack_(backend.renderingJack()) {
+        backend_.outputOpened();
     }
-    ~SynthOutput() override {
-        writer_.reset(); // what is due is played first
-        engine_.outputClosed();
-    }
+    ~SynthOutput() override { backend_.outputClosed(); }
+    // Inside JACK's process thread (the live path) straight to the engine at
+    // the frame of `when`; from elsewhere through the backend, in order.
     void post(const uint8_t* bytes, size_t length, Clock::time_point when) override {
-        if (jack_)
+        if (jack_ && jack_->onProcessThread())
             jack_->postToSynth(bytes, length, steadyUsOf(when));
         else
-            writer_->post(bytes, length, when);
+            backend_.post(bytes, length, when);
     }
     void dropQueued() override {
-        if (jack_)
-            jack_->clearSynthTimed();
-        else
-            writer_->drop();
+        if (jack_) jack_->clearSynthTimed();
+        backend_.dropQueued();
     }
     void flush() override {
         if (jack_)
             jack_->flush();
         else
-            writer_->flush();
+            backend_.flush();
     }
     bool volumeSupported() const override { return true; }
-    uint16_t volumeLeft() const override { return engine_.volumeLeft(); }
-    uint16_t volumeRight() const override { return engine_.volumeRight(); }
-    void setVolume(uint16_t left, uint16_t right) override { engine_.setVolume(left, right); }
+    uint16_t volumeLeft() const override { return backend_.volumeLeft(); }
+    uint16_t volumeRight() const override { return backend_.volumeRight(); }
+    void setVolume(uint16_t left, uint16_t right) override { backend_.setVolume(left, right); }
 
   private:
-    SynthEngine& engine_;
+    SynthBackend& backend_;
     JackSession* jack_;
-    std::unique_ptr<OutputWriter> writer_;
 };
+
+bool isProgramChange(const uint8_t* bytes, size_t length) {
+    return length >= 2 && midi::kindOf(bytes[0]) == midi::kProgramChange;
+}
 
 } // namespace
 
-SynthBackend::SynthBackend(SynthEngine::Audio audio, std::shared_ptr<JackSession> jack)
-    : audio_(audio), jack_(std::move(jack)) {
-    // Here on the GUI thread, not in the engine's worker: setting the
-    // environment races with every other thread that reads it.
+SynthBackend::SynthBackend(SynthEngine::Audio audio, std::shared_ptr<JackSession> jack,
+                           std::string soundFont)
+    : audio_(audio), jack_(std::move(jack)), firstSoundFont_(std::move(soundFont)) {
+    // Here on the GUI thread, not in the loader: setting the environment
+    // races with every other thread that reads it.
     forbidJackServerStart();
 }
 
-// An engine still being made is waited for, then closed; the JACK client
-// lets go of it first.
+// What waits on the loader is dropped, a load in progress finishes; the JACK
+// client lets go of the engine first.
 SynthBackend::~SynthBackend() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        tasks_.clear();
+    }
+    wake_.notify_all();
+    if (loader_.joinable()) loader_.join();
+    writer_.reset(); // it plays into engine_
     if (attached_) jack_->attachSynth(nullptr);
 }
 
 void SynthBackend::prepare() {
-    if (engine_ || making_.valid()) return;
-    inJack_ = audio_ == SynthEngine::Audio::Driver && jack_ && jack_->serverAnswers();
-    making_ = std::async(std::launch::async, [audio = inJack_ ? SynthEngine::Audio::Jack : audio_] {
-        return std::make_unique<SynthEngine>(audio);
-    });
+    std::lock_guard lock(mutex_);
+    if (engine_ || making_) return;
+    if (!loader_.joinable()) {
+        inJack_ = audio_ == SynthEngine::Audio::Driver && jack_ && jack_->serverAnswers();
+        // Without JACK a writer thread plays each message at its instant.
+        if (!inJack_)
+            writer_ = std::make_unique<OutputWriter>([this](const uint8_t* bytes, size_t length) {
+                std::lock_guard engineLock(mutex_);
+                if (engine_) engine_->send(bytes, length);
+            });
+        loader_ = std::thread([this] { run(); });
+    }
+    making_ = true;
+    Task make;
+    make.kind = Task::Kind::Make;
+    make.path = firstSoundFont_;
+    // The Make goes first: what was sent before it waits for the engine.
+    tasks_.push_front(std::move(make));
+    wake_.notify_one();
 }
 
 void SynthBackend::addInUse(InUse& in) {
-    if (!engine_ && making_.valid()) {
-        try {
-            engine_ = making_.get();
-        } catch (const std::exception&) {
-            return; // no SoundFont; the next open tries again and says why
-        }
-    }
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return !making_; });
     if (engine_) in.soundFont = engine_->soundFontPath();
 }
 
 SynthEngine& SynthBackend::engine() {
-    if (!engine_) {
-        prepare();
-        engine_ = making_.get();
-    }
+    prepare();
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return !making_; });
+    if (!engine_) throw Error(makeError_);
     // A JACK client that could not take it (its server went away meanwhile)
-    // is asked again at the next open.
-    if (inJack_ && !attached_) {
+    // is asked again.
+    if (inJack_ && !attached_) attachToJack();
+    return *engine_;
+}
+
+std::string SynthBackend::soundFont() const {
+    std::lock_guard lock(mutex_);
+    return engine_ ? engine_->soundFontPath() : std::string();
+}
+
+void SynthBackend::useSoundFont(const std::string& path, Done done) {
+    prepare();
+    std::lock_guard lock(mutex_);
+    Task use;
+    use.kind = Task::Kind::Use;
+    use.path = path;
+    use.done = std::move(done);
+    enqueue(std::move(use));
+}
+
+void SynthBackend::settle() {
+    {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [&] { return (tasks_.empty() && !busy_) || stopping_; });
+    }
+    flush();
+}
+
+void SynthBackend::flush() {
+    if (writer_) writer_->flush();
+}
+
+void SynthBackend::dropQueued() {
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(tasks_, [](const Task& t) { return t.kind == Task::Kind::Message; });
+    }
+    if (writer_) writer_->drop();
+}
+
+void SynthBackend::post(const uint8_t* bytes, size_t length, Clock::time_point when) {
+    if (length == 0) return;
+    std::lock_guard lock(mutex_);
+    if (isProgramChange(bytes, length))
+        programs_[static_cast<size_t>(midi::channelOf(bytes[0]))] = bytes[1] & 0x7F;
+    // Straight on while nothing waits and the engine is there: the order
+    // stays that of the sends.
+    if (engine_ && tasks_.empty() && !busy_ && !isProgramChange(bytes, length)) {
+        handOn(bytes, length, when);
+        return;
+    }
+    Task message;
+    message.bytes.assign(bytes, bytes + length);
+    message.when = when;
+    enqueue(std::move(message));
+}
+
+void SynthBackend::enqueue(Task task) {
+    tasks_.push_back(std::move(task));
+    wake_.notify_one();
+}
+
+// With mutex_ held; the session's mutex is never held while taking ours.
+void SynthBackend::attachToJack() {
+    guarded("giving the synthesizer to the JACK client", [&] {
         jack_->attachSynth(engine_.get());
         attached_ = true;
+    });
+}
+
+void SynthBackend::run() {
+    preferBackgroundScheduling(); // reading SoundFonts never slows the window
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+        if (stopping_) return;
+        Task task = std::move(tasks_.front());
+        tasks_.pop_front();
+        busy_ = true;
+        SynthEngine* engine = engine_.get(); // only this thread replaces it
+        lock.unlock();
+        switch (task.kind) {
+        case Task::Kind::Make:
+        case Task::Kind::Use:
+            make(task.path, task.done);
+            break;
+        case Task::Kind::Message:
+            if (engine && isProgramChange(task.bytes.data(), task.bytes.size()))
+                loadProgram(*engine, midi::channelOf(task.bytes[0]), task.bytes[1] & 0x7F);
+            if (engine) handOn(task.bytes.data(), task.bytes.size(), task.when);
+            break;
+        }
+        // Reading a SoundFont parses all of its presets again, and that
+        // memory is freed at once: handed back to the system when all is read.
+        if (task.kind != Task::Kind::Message ||
+            isProgramChange(task.bytes.data(), task.bytes.size()))
+            malloc_trim(0);
+        lock.lock();
+        busy_ = false;
+        idle_.notify_all();
     }
-    return *engine_;
+}
+
+// The loader thread: a new engine with the SoundFont at `path` (the default
+// one when empty) takes the place of the old, with the channels' programs
+// read and chosen before it plays. A failure keeps the old engine.
+void SynthBackend::make(const std::string& path, const Done& done) {
+    std::unique_ptr<SynthEngine> made;
+    std::string error;
+    try {
+        made = std::make_unique<SynthEngine>(inJack_ ? SynthEngine::Audio::Jack : audio_, path);
+        loadChannelPrograms(*made);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    std::unique_ptr<SynthEngine> old;
+    {
+        std::lock_guard lock(mutex_);
+        if (made) {
+            made->setVolume(left_, right_);
+            for (int i = 0; i < openOutputs_; ++i)
+                made->outputOpened();
+            old = std::move(engine_);
+            engine_ = std::move(made);
+            if (inJack_) attachToJack(); // once it returns, the old one is not used
+        } else if (!engine_) {
+            makeError_ = error;
+        }
+        making_ = false;
+        idle_.notify_all();
+    }
+    if (!error.empty() && !done) logLine(error);
+    if (done) done(error);
+}
+
+// The loader thread, on an engine nobody plays yet: the programs last sent.
+void SynthBackend::loadChannelPrograms(SynthEngine& engine) {
+    std::array<int, 16> programs;
+    {
+        std::lock_guard lock(mutex_);
+        programs = programs_;
+    }
+    for (int c = 0; c < 16; ++c) {
+        const int program = programs[static_cast<size_t>(c)];
+        engine.loadProgram(c, program);
+        const uint8_t change[2] = {static_cast<uint8_t>(midi::kProgramChange | c),
+                                   static_cast<uint8_t>(program)};
+        engine.send(change, sizeof change);
+    }
+}
+
+// The loader thread. Reading a program counts the uses of samples that
+// programs share, as does a program change that JACK's process thread
+// applies: one handed on before waits until a cycle has applied it.
+void SynthBackend::loadProgram(SynthEngine& engine, int channel, int program) {
+    if (engine.programLoaded(channel, program)) return;
+    if (changeInFlight_) jack_->flush();
+    changeInFlight_ = false;
+    guarded("reading the program's samples", [&] { engine.loadProgram(channel, program); });
+}
+
+// The loader thread, or a sender while the loader is idle (mutex_ held).
+void SynthBackend::handOn(const uint8_t* bytes, size_t length, Clock::time_point when) {
+    if (inJack_) {
+        jack_->postToSynth(bytes, length, steadyUsOf(when));
+        if (isProgramChange(bytes, length)) changeInFlight_ = true;
+    } else {
+        writer_->post(bytes, length, when);
+    }
 }
 
 std::vector<DeviceInfo> SynthBackend::outputs() {
@@ -111,8 +293,41 @@ std::unique_ptr<InputConnection> SynthBackend::openInput(const std::string& name
 std::unique_ptr<OutputConnection> SynthBackend::openOutput(const std::string& name) {
     if (name != defaultOutputName && name != synthesizerName)
         throw Error("MIDI output \"" + name + "\" is not available");
-    SynthEngine& synth = engine();
-    return std::make_unique<SynthOutput>(synth, inJack_ ? jack_.get() : nullptr);
+    prepare();
+    {
+        std::lock_guard lock(mutex_);
+        if (engine_ && inJack_ && !attached_) attachToJack();
+    }
+    return std::make_unique<SynthOutput>(*this);
+}
+
+void SynthBackend::outputOpened() {
+    std::lock_guard lock(mutex_);
+    ++openOutputs_;
+    if (engine_) engine_->outputOpened();
+}
+
+void SynthBackend::outputClosed() {
+    std::lock_guard lock(mutex_);
+    --openOutputs_;
+    if (engine_) engine_->outputClosed();
+}
+
+uint16_t SynthBackend::volumeLeft() const {
+    std::lock_guard lock(mutex_);
+    return left_;
+}
+
+uint16_t SynthBackend::volumeRight() const {
+    std::lock_guard lock(mutex_);
+    return right_;
+}
+
+void SynthBackend::setVolume(uint16_t left, uint16_t right) {
+    std::lock_guard lock(mutex_);
+    left_ = left;
+    right_ = right;
+    if (engine_) engine_->setVolume(left, right);
 }
 
 } // namespace corvala::live

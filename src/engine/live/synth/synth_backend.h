@@ -1,15 +1,34 @@
 #pragma once
 // The outputs played by the built-in synthesizer: the system's default output
 // (device id -1) and the built-in synthesizer itself (id 0). Both use one
-// engine, created at the first open (or made ready beforehand by prepare())
-// and kept, so reopening is instant. When a JACK server answers as the engine
-// is made, the program's JACK client renders it (two audio outputs, each
-// message at its frame); otherwise it plays through an audio driver.
-#include <future>
+// engine, made on the backend's loader thread (prepare(), or the first open)
+// and kept, so reopening is instant. Opening never waits for it: what is sent
+// meanwhile waits on the loader, in order, and plays once the SoundFont is
+// there. When a JACK server answers as the engine is made, the program's JACK
+// client renders it (two audio outputs, each message at its frame); otherwise
+// it plays through an audio driver.
+//
+// Program changes reach the engine through the loader, which first reads the
+// program's samples (SynthEngine::loadProgram) and only then hands the change
+// on, so neither JACK's process thread nor the audio driver's ever reads a
+// file. Messages sent while it loads wait behind the change, in order; the
+// live path inside JACK's process thread goes on to the engine at once, so
+// other channels keep sounding.
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/live/device_catalog.h"
 #include "engine/live/jack/jack_session.h"
+#include "engine/live/output_writer.h"
 #include "engine/live/synth/synth_engine.h"
 
 namespace corvala::live {
@@ -19,20 +38,44 @@ class SynthBackend : public MidiBackend {
     static constexpr const char* defaultOutputName = "Default MIDI output";
     static constexpr const char* synthesizerName = "Built-in synthesizer";
 
-    // With `jack`, a Driver engine becomes a Jack one while its server answers.
-    explicit SynthBackend(SynthEngine::Audio audio, std::shared_ptr<JackSession> jack = {});
+    // With `jack`, a Driver engine becomes a Jack one while its server
+    // answers. `soundFont` empty: defaultSoundFont().
+    explicit SynthBackend(SynthEngine::Audio audio, std::shared_ptr<JackSession> jack = {},
+                          std::string soundFont = {});
     ~SynthBackend() override;
 
-    // Starts making the engine on a worker thread (loading the SoundFont and
-    // starting the audio driver take a while), so that the first open finds
-    // it ready. Does nothing once the engine exists or is being made. GUI
-    // thread.
+    // Starts making the engine on the loader thread (loading the SoundFont
+    // and starting the audio driver take a while). Does nothing once the
+    // engine exists or is being made. GUI thread.
     void prepare();
 
-    // The engine, created on first use; waits for one that prepare() is
-    // making. A failure throws corvala::Error, and the next call tries again.
-    // GUI thread.
+    // The engine, made on first use; waits for one being made. A failure
+    // throws corvala::Error, and the next call tries again. GUI thread.
     SynthEngine& engine();
+
+    // The SoundFont file in use, empty while none is loaded. GUI thread.
+    std::string soundFont() const;
+
+    // Loads another SoundFont into a new engine on the loader thread; once it
+    // loaded, every output plays it with the channels' programs and volumes
+    // kept. A file that cannot be loaded changes nothing. `done` is called on
+    // the loader thread with an empty text, or with why it failed. GUI thread.
+    using Done = std::function<void(const std::string& error)>;
+    void useSoundFont(const std::string& path, Done done);
+
+    // Waits until everything handed to the loader so far is done (programs
+    // read, messages handed on, SoundFonts loaded). Not the loader thread.
+    void settle();
+
+    using Clock = std::chrono::steady_clock;
+    // Any thread but JACK's process thread: one message for the engine at
+    // `when` (the zero instant: at once), in order behind what waits on the
+    // loader.
+    void post(const uint8_t* bytes, size_t length, Clock::time_point when = {});
+    // Drops the messages that wait; none of them is played after this returns.
+    void dropQueued();
+    // Waits until what was posted for now is played. GUI thread.
+    void flush();
 
     std::vector<DeviceInfo> inputs() override { return {}; }
     std::vector<DeviceInfo> outputs() override;
@@ -43,13 +86,53 @@ class SynthBackend : public MidiBackend {
     // none when it could not be made.
     void addInUse(InUse& in) override;
 
+    // GUI thread: an output opened or closed (SynthOutput); its volume.
+    void outputOpened();
+    void outputClosed();
+    uint16_t volumeLeft() const;
+    uint16_t volumeRight() const;
+    void setVolume(uint16_t left, uint16_t right);
+    // The JACK session that renders the engine, or null. Any thread.
+    JackSession* renderingJack() const { return inJack_ ? jack_.get() : nullptr; }
+
   private:
+    struct Task {
+        enum class Kind { Make, Message, Use } kind = Kind::Message;
+        std::vector<uint8_t> bytes;
+        Clock::time_point when;
+        std::string path;
+        Done done;
+    };
+    // With mutex_ held.
+    void enqueue(Task task);
+    void attachToJack();
+    // The loader thread.
+    void run();
+    void make(const std::string& path, const Done& done);
+    void handOn(const uint8_t* bytes, size_t length, Clock::time_point when);
+    void loadProgram(SynthEngine& engine, int channel, int program);
+    void loadChannelPrograms(SynthEngine& engine);
+
     SynthEngine::Audio audio_;
     std::shared_ptr<JackSession> jack_;
-    bool inJack_ = false;   // the engine is (or is being made) a Jack one
-    bool attached_ = false; // the JACK client renders it
+    std::string firstSoundFont_;
+    bool inJack_ = false; // the engines are Jack ones
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<Task> tasks_;
+    bool busy_ = false;   // the loader is working on a task
+    bool making_ = false; // a Make task waits or runs
+    bool stopping_ = false;
+    bool attached_ = false; // the JACK client renders engine_
     std::unique_ptr<SynthEngine> engine_;
-    std::future<std::unique_ptr<SynthEngine>> making_; // valid while prepare()'s work is pending
+    std::string makeError_; // why the last Make failed
+    int openOutputs_ = 0;
+    uint16_t left_ = 65535, right_ = 65535;
+    std::array<int, 16> programs_{};          // as last sent, kept across SoundFonts
+    std::atomic<bool> changeInFlight_{false}; // a program change went to JACK's process thread
+    std::thread loader_;
+    std::unique_ptr<OutputWriter> writer_; // without JACK; plays into engine_
 };
 
 } // namespace corvala::live

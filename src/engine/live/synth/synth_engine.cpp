@@ -1,6 +1,7 @@
 #include "engine/live/synth/synth_engine.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fluidsynth.h>
 #include <mutex>
 #include <set>
@@ -19,6 +20,13 @@ namespace corvala::live {
 namespace {
 
 void discard(int, const char*, void*) {}
+
+// FluidSynth's last error of this thread, for the line that says why a
+// SoundFont could not be loaded.
+thread_local std::string lastFluidError;
+void keepError(int, const char* message, void*) {
+    lastFluidError = message ? message : "";
+}
 
 // In the player's words. A flood of one message (a voice that cannot be
 // allocated, once per note) gives one line a second with a count; a missing
@@ -50,8 +58,10 @@ void routeFluidLog() {
 class QuietFluid {
   public:
     QuietFluid() {
+        lastFluidError.clear();
         for (int i = 0; i < count; ++i)
-            previous_[i] = fluid_set_log_function(levels[i], discard, nullptr);
+            previous_[i] = fluid_set_log_function(
+                levels[i], levels[i] <= FLUID_ERR ? keepError : discard, nullptr);
     }
     ~QuietFluid() {
         for (int i = 0; i < count; ++i)
@@ -75,27 +85,32 @@ void applyGain(float* samples, int frames, uint16_t gain) {
 } // namespace
 
 SynthEngine::SynthEngine(Audio audio, const std::string& soundFont)
-    : soundFont_(soundFont.empty() ? findGeneralMidiSoundFont(systemSoundFontFolders())
-                                   : soundFont) {
+    : soundFont_(soundFont.empty() ? defaultSoundFont() : soundFont) {
     if (soundFont_.empty())
         throw Error("built-in synthesizer: no General MIDI SoundFont in the system's folders");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(soundFont_, ec))
+        throw Error("built-in synthesizer: the SoundFont " + soundFont_ + " is not there");
     routeFluidLog();
     settings_ = new_fluid_settings();
     fluid_settings_setnum(settings_, "synth.sample-rate", 48000.0);
+    // Samples are read when a program is chosen, not the whole font at once.
+    fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
     fluid_settings_setint(settings_, "audio.period-size", 64);
     fluid_settings_setint(settings_, "audio.periods", 2);
     fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
     fluid_settings_setstr(settings_, "audio.jack.id", "Corvala synth");
     if (audio == Audio::Jack) fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
     synth_ = new_fluid_synth(settings_);
-    const bool loaded = synth_ && [&] {
+    if (synth_) {
         QuietFluid quiet; // the Error below says it in one line
-        return fluid_synth_sfload(synth_, soundFont_.c_str(), 1) != FLUID_FAILED;
-    }();
-    if (!loaded) {
+        soundFontId_ = fluid_synth_sfload(synth_, soundFont_.c_str(), 1);
+    }
+    if (soundFontId_ == FLUID_FAILED || !synth_) {
+        const std::string why = lastFluidError.empty() ? "" : " (" + lastFluidError + ")";
         if (synth_) delete_fluid_synth(synth_);
         delete_fluid_settings(settings_);
-        throw Error("built-in synthesizer: cannot load the SoundFont " + soundFont_);
+        throw Error("built-in synthesizer: cannot load the SoundFont " + soundFont_ + why);
     }
     if (audio == Audio::Driver) startAudio();
 }
@@ -160,6 +175,15 @@ void SynthEngine::send(const uint8_t* bytes, size_t length) {
     default: // system messages mean nothing to the synthesizer
         break;
     }
+}
+
+void SynthEngine::loadProgram(int channel, int program) {
+    // FluidSynth's default for channel 10 is a drum channel, whose programs
+    // are the kits of bank 128.
+    const int bank = channel == 9 ? 128 : 0;
+    QuietFluid quiet; // a program the font lacks falls back at the change
+    fluid_synth_pin_preset(synth_, soundFontId_, bank, program);
+    loaded_.set(programIndex(channel, program));
 }
 
 void SynthEngine::setVolume(uint16_t left, uint16_t right) {

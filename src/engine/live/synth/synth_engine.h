@@ -4,6 +4,7 @@
 // right gain applied in its audio callback, or rendered by the program's own
 // JACK client.
 #include <atomic>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,11 +25,13 @@ class SynthEngine : public JackAudioSource {
     // FluidSynth takes no lock.
     enum class Audio { Driver, Offline, Jack };
 
-    // Loads the SoundFont (found in the system's SoundFont folders unless one
-    // is given). With Audio::Driver it tries pipewire, pulseaudio, jack and
+    // Loads the SoundFont (defaultSoundFont() unless one is given): its
+    // presets only; a program's samples are read when a channel chooses it
+    // (or loadProgram() pins it), so memory holds the programs in use. With
+    // Audio::Driver it tries pipewire, pulseaudio, jack and
     // alsa in turn, skipping those that cannot work here
     // (audioDriversToTry); when none works it logs one line and stays silent.
-    // Throws corvala::Error without a usable SoundFont.
+    // Throws corvala::Error without a usable SoundFont, saying why.
     explicit SynthEngine(Audio audio, const std::string& soundFont = {});
     ~SynthEngine() override;
     SynthEngine(const SynthEngine&) = delete;
@@ -77,6 +80,17 @@ class SynthEngine : public JackAudioSource {
     };
     AudioBuffer audioBuffer() const;
     const std::string& soundFontPath() const { return soundFont_; }
+
+    // Reads the samples of the program that a program change on this channel
+    // (0..15) chooses, and keeps them, so that the change itself reads
+    // nothing. Channel 10 takes drum kits. Not the audio thread: for a Jack
+    // engine, the one thread that changes programs (SynthBackend's loader),
+    // while the process thread has no program change of its own to apply.
+    void loadProgram(int channel, int program);
+    // The same thread: loadProgram() read it already.
+    bool programLoaded(int channel, int program) const {
+        return loaded_.test(programIndex(channel, program));
+    }
     int sampleRate() const;
 
   private:
@@ -90,6 +104,12 @@ class SynthEngine : public JackAudioSource {
     fluid_audio_driver_t* driver_ = nullptr;
     std::string driverName_;
     std::string soundFont_;
+    int soundFontId_ = -1;
+    // Melodic programs, then drum kits, that loadProgram() pinned.
+    static size_t programIndex(int channel, int program) {
+        return static_cast<size_t>((channel == 9 ? 128 : 0) + (program & 0x7F));
+    }
+    std::bitset<256> loaded_;
     std::atomic<uint16_t> left_{65535}, right_{65535};
     std::atomic<int> callbackFrames_{0}; // written by the audio thread
     std::atomic<int> openOutputs_{0};
