@@ -126,7 +126,7 @@ TEST_F(JackDevices, MessagesFromAJackClientArriveWithTimeStamps) {
     EXPECT_EQ(in.Data2(), 90);
     EXPECT_GE(in.TimeStamp(), before);
     EXPECT_LE(in.TimeStamp(), after);
-    EXPECT_EQ(wakes.load(), 0); // JACK's realtime thread makes no system call to wake anyone
+    EXPECT_EQ(wakes.load(), 1); // one wake for the burst, from JACK's process thread
 }
 
 // Timed sends (the player's) are written by the process callback at the

@@ -17,25 +17,49 @@
 
 namespace corvala::testing {
 
-// A dummy JACK server of the test's own under a name of its own, made the
-// default for the clients this program opens while it runs; the shared test
-// server is left alone. Started and stopped at will.
+// Whether the tests run on PipeWire's JACK (scripts/test.sh sets
+// CORVALA_JACK_SERVER=pipewire for its second round of the JACK tests, with
+// PipeWire's JACK library on the library path).
+inline bool onPipeWire() {
+    const char* kind = std::getenv("CORVALA_JACK_SERVER");
+    return kind && std::string(kind) == "pipewire";
+}
+
+// A server of the test's own, made the default for the clients this program
+// opens while it runs; the shared test server is left alone. Started and
+// stopped at will. A dummy jackd under a name of its own, or on PipeWire's
+// JACK a headless PipeWire in a runtime folder of its own
+// (scripts/pipewire-server.sh).
 class OwnJackServer : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* previous = std::getenv("JACK_DEFAULT_SERVER");
+        const char* variable = onPipeWire() ? "PIPEWIRE_RUNTIME_DIR" : "JACK_DEFAULT_SERVER";
+        const char* previous = std::getenv(variable);
         if (previous) previousName_ = previous;
-        setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-        if (!start()) GTEST_SKIP() << "jackd does not start here";
+        setenv(variable, onPipeWire() ? (pipeWireDir() + "/run").c_str() : name_.c_str(), 1);
+        if (!start()) GTEST_SKIP() << "the server does not start here";
     }
     void TearDown() override {
         stop();
+        const char* variable = onPipeWire() ? "PIPEWIRE_RUNTIME_DIR" : "JACK_DEFAULT_SERVER";
         if (previousName_.empty())
-            unsetenv("JACK_DEFAULT_SERVER");
+            unsetenv(variable);
         else
-            setenv("JACK_DEFAULT_SERVER", previousName_.c_str(), 1);
+            setenv(variable, previousName_.c_str(), 1);
+    }
+    std::string pipeWireDir() const { return "/tmp/" + name_ + "-pipewire"; }
+    // Runs scripts/pipewire-server.sh on this test's own folder.
+    bool pipeWire(const char* command) const {
+        const std::string line = "CORVALA_PIPEWIRE_DIR='" + pipeWireDir() + "' '" +
+                                 CORVALA_SOURCE_DIR "/scripts/pipewire-server.sh' " + command +
+                                 " >/dev/null";
+        return std::system(line.c_str()) == 0;
     }
     bool start() {
+        if (onPipeWire()) {
+            pipeWire_ = pipeWire("start");
+            return pipeWire_ && eventually([] { return live::jackServerAnswers(); });
+        }
         const char* argv[] = {"jackd", "-n",    name_.c_str(), "--no-realtime", "-d",   "dummy",
                               "-r",    "48000", "-p",          "256",           nullptr};
         posix_spawn_file_actions_t quiet;
@@ -52,6 +76,8 @@ class OwnJackServer : public ::testing::Test {
         return eventually([] { return live::jackServerAnswers(); });
     }
     void stop() {
+        if (pipeWire_) pipeWire("stop");
+        pipeWire_ = false;
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
@@ -67,6 +93,7 @@ class OwnJackServer : public ::testing::Test {
     std::string name_ = "corvala-test-" + std::to_string(getpid());
     std::string previousName_;
     pid_t pid_ = 0;
+    bool pipeWire_ = false;
 };
 
 } // namespace corvala::testing

@@ -2,8 +2,9 @@
 // The input pump: takes the copies the input port queued (each already sent
 // on by the live rule where it arrived), hands them to a running recording
 // and shows the last one on its meter, repainted at most 30 times a second.
-// Copies of a JACK input, whose realtime thread wakes nobody, are looked for
-// on a timer at the same rate. GUI thread only.
+// It runs only when woken by the input (every device, JACK's realtime thread
+// included, wakes the window once per burst) and while a meter level waits
+// for its repaint; at rest nothing runs. GUI thread only.
 #include <QTimer>
 
 #include <cstdint>
@@ -54,7 +55,6 @@ class InputPump {
     int meterStrip_ = 0, meterLevel_ = 0;
     std::function<void(int, int)> programChange_;
     QTimer meterTimer_;
-    QTimer pollTimer_;
     Watcher watcher_;
 };
 

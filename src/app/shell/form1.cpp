@@ -44,7 +44,8 @@ class ControlFinder {
 } // namespace
 
 Form1::Form1(live::DeviceCatalog& catalog, TipPlaces places)
-    : MIDIInput1(catalog), MIDIOutput1(catalog), tips_(std::move(places)), sink_(Midifile1) {
+    : MIDIInput1(catalog), MIDIOutput1(catalog), catalog_(catalog), tips_(std::move(places)),
+      sink_(Midifile1) {
     initPictures();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Corvala"));
@@ -254,9 +255,11 @@ void Form1::buildHandlers() {
                      menu_.tuningChangeChannel};
     setups_ = std::make_unique<SetupControl>(parts, this, menu_.recentSetups);
 
-    devices_ = std::make_unique<live::DeviceWatch>(MIDIInput1, MIDIOutput1, *ports_, ui_.ports);
+    devices_ =
+        std::make_unique<live::DeviceWatch>(catalog_, MIDIInput1, MIDIOutput1, *ports_, ui_.ports);
     status_ = std::make_unique<StatusReport>(statusLine_, *devices_, MIDIInput1, MIDIOutput1,
                                              recording, ui_.filePanel.nameBox);
+    devices_->setAfterLook([this] { status_->refresh(); });
     // The monitor sees the live path's copies while it is shown.
     pump_->setWatcher([this](int64_t ms, const midi::Message& in, const midi::Message* sent) {
         if (!monitor_ || !monitor_->isVisible()) return;
@@ -272,6 +275,7 @@ void Form1::buildHandlers() {
     connect(wakeNotifier_.get(), &QSocketNotifier::activated, this, [this] {
         wakeup_.clear();
         guarded("drainInput", [this] { pump_->drainInput(); });
+        guarded("the status line", [this] { status_->reportNotesOutOfRange(); });
     });
 }
 

@@ -132,6 +132,7 @@ class Form1 : public QMainWindow {
         std::array<QAction*, 17> tuningChangeChannel{}; // Off, 1..16
     };
 
+    live::DeviceCatalog& catalog_;
     QHash<QString, QWidget*> controls_;
     MenuItems menu_;
     Controls ui_;

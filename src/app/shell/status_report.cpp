@@ -22,20 +22,25 @@ StatusReport::StatusReport(StatusLine* line, const live::DeviceWatch& devices,
       }) {
     timer_.setInterval(kIntervalMs);
     timer_.callOnTimeout([this] { guarded("the status line", [this] { refresh(); }); });
-    timer_.start();
 }
 
-void StatusReport::refresh() {
+void StatusReport::reportNotesOutOfRange() {
     if (const uint64_t n = in_.NotesOutOfRange(); n > outOfRangeReported_) {
         logLine(notesOutOfRangeText(n - outOfRangeReported_));
         outOfRangeReported_ = n;
     }
+}
+
+void StatusReport::refresh() {
+    reportNotesOutOfRange();
     std::optional<RecordingStatus> recording;
     if (recording_.RecordFlag == 1) {
         if (!recordingClock_.isValid()) recordingClock_.start();
         recording = RecordingStatus{recordingClock_.elapsed(), nameBox_->text().toStdString()};
+        if (!timer_.isActive()) timer_.start();
     } else {
         recordingClock_.invalidate();
+        timer_.stop();
     }
     const live::DeviceWatch::Entry i = devices_.chosenInput(), o = devices_.chosenOutput();
     const PortStatus in{i.name, i.available, in_.State() >= 1};

@@ -1,8 +1,8 @@
 #pragma once
 // Feeds the status line: every logged problem (handed over from the thread
-// that logged it), and once a second the devices in use, a running
-// recording's time and name, and notes an offset kept off the wire.
-// GUI thread only.
+// that logged it), the devices in use and notes an offset kept off the wire
+// whenever the window learns of them, and once a second while a recording
+// runs its time and name. At rest it does nothing. GUI thread only.
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -28,9 +28,12 @@ class StatusReport {
     StatusReport(const StatusReport&) = delete;
     StatusReport& operator=(const StatusReport&) = delete;
 
-    // Says what is in use now; the timer calls it, and the window after a
-    // device or the recording changed.
+    // Says what is in use now; the window calls it after a device or the
+    // recording changed, the timer while a recording runs.
     void refresh();
+    // Says once how many notes an offset kept off the wire since the last
+    // time; the window calls it after taking the input's copies.
+    void reportNotesOutOfRange();
 
   private:
     QPointer<StatusLine> line_;

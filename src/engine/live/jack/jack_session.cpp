@@ -36,7 +36,6 @@ class JackInput : public InputConnection {
         : callback_(std::move(callback)), close_(std::move(close)) {}
     ~JackInput() override { close_(); }
     const InputCallback& callback() const { return callback_; }
-    bool callsOnRealtimeThread() const override { return true; }
 
   private:
     InputCallback callback_;

@@ -75,6 +75,11 @@ std::vector<DeviceInfo> RtMidiBackend::outputs() {
     return list(false);
 }
 
+void RtMidiBackend::watchChanges(std::function<void()> changed) {
+    if (jack_) return; // JACK's notifications: see JackSession
+    announcements_ = std::make_unique<AlsaAnnouncements>(std::move(changed));
+}
+
 std::unique_ptr<InputConnection> RtMidiBackend::openInput(const std::string& name,
                                                           InputCallback callback) {
     if (jack_) return jack_->openInput(name, std::move(callback));

@@ -5,6 +5,7 @@
 // nothing and says nothing.
 #include <memory>
 
+#include "engine/live/alsa/alsa_announcements.h"
 #include "engine/live/device_catalog.h"
 #include "engine/live/jack/jack_session.h"
 #include "engine/live/rtmidi/rtmidi_connection.h"
@@ -23,6 +24,9 @@ class RtMidiBackend : public MidiBackend {
     std::unique_ptr<InputConnection> openInput(const std::string& name,
                                                InputCallback callback) override;
     std::unique_ptr<OutputConnection> openOutput(const std::string& name) override;
+    // By the JACK server's notifications, or the ALSA sequencer's
+    // announcements.
+    void watchChanges(std::function<void()> changed) override;
 
   private:
     std::vector<DeviceInfo> list(bool sources);
@@ -32,6 +36,7 @@ class RtMidiBackend : public MidiBackend {
 
     MidiApi api_;
     std::shared_ptr<JackSession> jack_; // null for the ALSA sequencer
+    std::unique_ptr<AlsaAnnouncements> announcements_;
 };
 
 // True when a JACK server answers, through a client opened and closed for the
