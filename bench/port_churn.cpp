@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/shell/form1.h"
-#include "bench/bench_support.h"
+#include "bench_support.h"
 #include "engine/live/device_catalog.h"
 
 using namespace corvala;
