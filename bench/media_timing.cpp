@@ -40,7 +40,7 @@
 #include "core/error.h"
 #include "core/midi.h"
 #include "engine/live/device_catalog.h"
-#include "engine/live/rtmidi/rtmidi_backend.h"
+#include "engine/live/jack/jack_backend.h"
 #include "engine/media/file_player.h"
 #include "engine/media/midi_file.h"
 #include "engine/media/smf_codec.h"
@@ -163,7 +163,7 @@ void benchPlayback(const fs::path& folder, double seconds) {
 
     JackReceiver receiver;
     live::DeviceCatalog catalog;
-    catalog.add(std::make_unique<live::RtMidiBackend>(live::MidiApi::Jack));
+    catalog.add(std::make_unique<live::JackBackend>());
     const std::string device = receiver.portName();
     media::FilePlayer player(catalog, [&] { return device; });
 

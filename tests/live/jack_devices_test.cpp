@@ -19,9 +19,9 @@
 
 #include "core/error.h"
 #include "core/steady_ms.h"
+#include "engine/live/jack/jack_backend.h"
 #include "engine/live/jack/jack_session.h"
 #include "engine/live/midi_ports.h"
-#include "engine/live/rtmidi/rtmidi_backend.h"
 #include "engine/live/synth/synth_engine.h"
 #include "engine/live/virtual/virtual_port_backend.h"
 #include "support/eventually.h"
@@ -41,7 +41,7 @@ struct JackDevices : testing::Test {
         if (!jackServerAnswers()) GTEST_SKIP() << "no JACK server (scripts/jack-server.sh start)";
         ASSERT_TRUE(peer.ok());
         auto jack = std::make_shared<JackSession>();
-        catalog.add(std::make_unique<RtMidiBackend>(MidiApi::Jack, jack));
+        catalog.add(std::make_unique<JackBackend>(jack));
         catalog.add(std::make_unique<VirtualPortBackend>(jack));
     }
     static int idOf(std::vector<std::string> names, const std::string& name) {
@@ -323,7 +323,7 @@ TEST_F(OwnJackServer, ListingAndServerChecksOfACatalogueShareOneKeptClient) {
     Peer peer;
     ASSERT_TRUE(peer.ok());
     auto jack = std::make_shared<JackSession>();
-    RtMidiBackend midi(MidiApi::Jack, jack);
+    JackBackend midi(jack);
     VirtualPortBackend virtualPorts(jack);
     for (int round = 0; round < 3; ++round) {
         EXPECT_EQ(names(midi.inputs()), std::vector<std::string>{peer.outName()});
@@ -342,7 +342,7 @@ TEST_F(OwnJackServer, ASessionSeesTheServerGoAndComeBack) {
     stop();
     EXPECT_TRUE(eventually([&] { return !session.serverAnswers(); }));
     EXPECT_TRUE(session.midiPorts(true).empty());
-    RtMidiBackend midi(MidiApi::Jack);
+    JackBackend midi;
     EXPECT_THROW(midi.openInput("corvala_test_peer:out", [](const uint8_t*, size_t, int64_t) {}),
                  corvala::Error);
 

@@ -2,15 +2,14 @@
 // guitar into the window's input and listens on the output the window chose.
 #include "support/form_fixture.h"
 
-#include "engine/live/rtmidi/rtmidi_backend.h"
+#include "engine/live/jack/jack_backend.h"
 #include "support/device_choice.h"
 #include "support/jack_peer.h"
 #include "support/menu.h"
 #include "support/midi_bytes.h"
 #include "support/mouse.h"
 
-using corvala::live::MidiApi;
-using corvala::live::RtMidiBackend;
+using corvala::live::JackBackend;
 using corvala::shell::CheckBox;
 using corvala::shell::DropDownList;
 using corvala::testing::Peer;
@@ -29,7 +28,7 @@ class JackLivePath : public FormFixture {
         listener = std::make_unique<Peer>();
         ASSERT_TRUE(listener->ok());
         catalog = std::make_unique<corvala::live::DeviceCatalog>();
-        catalog->add(std::make_unique<RtMidiBackend>(MidiApi::Jack));
+        catalog->add(std::make_unique<JackBackend>());
         programFolder = std::make_unique<QTemporaryDir>();
         form = std::make_unique<corvala::shell::Form1>(
             *catalog,

@@ -11,9 +11,8 @@
 #include "support/own_jack_server.h"
 
 using corvala::live::DeviceCatalog;
+using corvala::live::JackBackend;
 using corvala::live::JackSession;
-using corvala::live::MidiApi;
-using corvala::live::RtMidiBackend;
 using corvala::live::SynthBackend;
 using corvala::live::SynthEngine;
 using corvala::shell::DropDownList;
@@ -32,7 +31,7 @@ class JackRestart : public OwnJackServer {
         corvala::testing::app();
         auto jack = std::make_shared<JackSession>();
         catalog.add(std::make_unique<SynthBackend>(SynthEngine::Audio::Driver, jack));
-        catalog.add(std::make_unique<RtMidiBackend>(MidiApi::Jack, jack));
+        catalog.add(std::make_unique<JackBackend>(jack));
     }
     // The window lists the devices there as it starts.
     void openWindow() {

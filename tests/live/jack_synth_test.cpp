@@ -3,16 +3,15 @@
 // the synthesizer's audio outputs.
 #include "support/form_fixture.h"
 
-#include "engine/live/rtmidi/rtmidi_backend.h"
+#include "engine/live/jack/jack_backend.h"
 #include "engine/live/synth/synth_backend.h"
 #include "support/device_choice.h"
 #include "support/jack_listener.h"
 #include "support/jack_peer.h"
 
 using corvala::live::DeviceCatalog;
+using corvala::live::JackBackend;
 using corvala::live::JackSession;
-using corvala::live::MidiApi;
-using corvala::live::RtMidiBackend;
 using corvala::live::SynthBackend;
 using corvala::live::SynthEngine;
 using corvala::shell::DropDownList;
@@ -50,7 +49,7 @@ class SynthInJackCycle : public FormFixture {
         auto jack = std::make_shared<JackSession>();
         catalog = std::make_unique<DeviceCatalog>();
         catalog->add(std::make_unique<SynthBackend>(SynthEngine::Audio::Driver, jack));
-        catalog->add(std::make_unique<RtMidiBackend>(MidiApi::Jack, jack));
+        catalog->add(std::make_unique<JackBackend>(jack));
         programFolder = std::make_unique<QTemporaryDir>();
         form = std::make_unique<corvala::shell::Form1>(
             *catalog,

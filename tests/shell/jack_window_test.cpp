@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "app/shell/form1.h"
+#include "engine/live/jack/jack_backend.h"
 #include "engine/live/jack/jack_session.h"
-#include "engine/live/rtmidi/rtmidi_backend.h"
 #include "engine/live/virtual/virtual_port_backend.h"
 #include "support/form_fixture.h"
 #include "support/jack_peer.h"
@@ -39,7 +39,7 @@ class JackWindow : public ::testing::Test {
         memory->addOutput("Default out", live::DeviceKind::Builtin);
         memory->addOutput("Synth out", live::DeviceKind::Builtin);
         auto jack = std::make_shared<live::JackSession>();
-        catalog.add(std::make_unique<live::RtMidiBackend>(live::MidiApi::Jack, jack));
+        catalog.add(std::make_unique<live::JackBackend>(jack));
         catalog.add(std::make_unique<live::VirtualPortBackend>(jack));
     }
     void startWindow() {

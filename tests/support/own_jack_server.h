@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/live/device_catalog.h"
-#include "engine/live/rtmidi/rtmidi_backend.h"
+#include "engine/live/jack/jack_backend.h"
 #include "support/eventually.h"
 
 namespace corvala::testing {

@@ -20,15 +20,47 @@ namespace corvala::live {
 
 namespace {
 
-// Set while this thread runs the process callback.
-thread_local JackSession* tlsProcessing = nullptr;
-
 // Microseconds on the clock of steadyMs().
 int64_t steadyUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                  steadyInstant(0))
         .count();
 }
+
+// A JACK MIDI port's buffer for one cycle.
+class JackMidiBuffer : public MidiBuffer {
+  public:
+    explicit JackMidiBuffer(void* buffer) : buffer_(buffer) {}
+    uint32_t count() const override { return jack_midi_get_event_count(buffer_); }
+    bool read(uint32_t i, MidiEvent& event) const override {
+        jack_midi_event_t e;
+        if (jack_midi_event_get(&e, buffer_, i) != 0) return false;
+        event = {e.time, e.buffer, e.size};
+        return true;
+    }
+    bool write(uint32_t offset, const uint8_t* bytes, size_t length) override {
+        return jack_midi_event_write(buffer_, offset, bytes, length) == 0;
+    }
+
+  private:
+    void* buffer_;
+};
+
+// The client's frame clock against steadyMs()'s.
+class JackClock : public CycleClock {
+  public:
+    JackClock(jack_client_t* client, int64_t offsetUs) : client_(client), offsetUs_(offsetUs) {}
+    uint32_t frameAt(int64_t us) const override {
+        return jack_time_to_frames(client_, static_cast<jack_time_t>(us - offsetUs_));
+    }
+    int64_t steadyUsAt(uint32_t frame) const override {
+        return static_cast<int64_t>(jack_frames_to_time(client_, frame)) + offsetUs_;
+    }
+
+  private:
+    jack_client_t* client_;
+    int64_t offsetUs_;
+};
 
 class JackInput : public InputConnection {
   public:
@@ -118,11 +150,8 @@ jack_client_t* JackSession::client() {
         client_ = jack_client_open(ownClientPrefix, JackNoStartServer, nullptr);
         if (!client_) return nullptr;
         // What was sent while no server ran is stale; nothing reads these now.
-        MidiMailbox::Item stale;
-        while (mailbox_.pop(stale) || synthMailbox_.pop(stale) || timedMailbox_.pop(stale)) {
-        }
-        backlogSize_ = 0;
-        timedCount_ = 0;
+        cycle_.reset();
+        synth_.reset();
         jack_on_shutdown(client_, &JackSession::serverGone, this);
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
@@ -130,7 +159,7 @@ jack_client_t* JackSession::client() {
         clockOffsetUs_ = steadyUs() - static_cast<int64_t>(jack_get_time());
         // A synthesizer kept through a restart has its outputs before the
         // process callback first runs.
-        const bool synth = synth_.load() != nullptr;
+        const bool synth = synth_.attached();
         if (!in_ || !out_ || (synth && !registerSynthPorts()) || jack_activate(client_) != 0) {
             closeClient();
             return nullptr;
@@ -252,34 +281,22 @@ void JackSession::connectSynthToPlayback() {
 void JackSession::attachSynth(JackAudioSource* synth) {
     std::lock_guard lock(mutex_);
     if (!synth) {
-        synth_.store(nullptr);
+        synth_.attach(nullptr);
         waitOutsideCallback();
         return;
     }
     if (!client() || !registerSynthPorts())
         throw Error("built-in synthesizer: no JACK audio outputs");
     connectSynthToPlayback();
-    synth_.store(synth);
+    synth_.attach(synth);
 }
 
 void JackSession::sendToSynth(const uint8_t* bytes, size_t length) {
-    if (length == 0) return;
-    if (tlsProcessing == this && synthEventCount_ < kSynthEvents) {
-        TimedItem& e = synthEvents_[synthEventCount_++];
-        e.offset = cycleOffset_;
-        e.item.length = static_cast<uint8_t>(std::min<size_t>(length, 3));
-        std::copy(bytes, bytes + e.item.length, e.item.bytes.begin());
-        return;
-    }
-    if (!synthMailbox_.push(bytes, length)) lost_.fetch_add(1, std::memory_order_relaxed);
+    synth_.send(cycle_, bytes, length);
 }
 
 void JackSession::send(const uint8_t* bytes, size_t length) {
-    if (tlsProcessing == this) {
-        write(cycleOffset_, bytes, length);
-        return;
-    }
-    if (!mailbox_.push(bytes, length)) lost_.fetch_add(1, std::memory_order_relaxed);
+    cycle_.send(bytes, length);
 }
 
 void JackSession::flush() {
@@ -299,137 +316,33 @@ bool JackSession::sendAt(std::chrono::steady_clock::time_point at, const uint8_t
                          size_t length) {
     const int64_t us =
         std::chrono::duration_cast<std::chrono::microseconds>(at - steadyInstant(0)).count();
-    return timedMailbox_.push(bytes, length, us, timedGeneration_.load());
+    return cycle_.sendAt(us, bytes, length);
 }
 
 void JackSession::clearTimed() {
     std::lock_guard lock(mutex_);
-    timedGeneration_.fetch_add(1);
+    cycle_.clearTimed();
     // The process thread sees the new round at its next cycle's start.
     waitForCycles();
-}
-
-// The heap of timed sends holds the soonest first, in sending order at one
-// frame.
-bool JackSession::later(const Timed& a, const Timed& b) {
-    const auto d = static_cast<int32_t>(a.frame - b.frame);
-    return d != 0 ? d > 0 : a.order > b.order;
-}
-
-void JackSession::takeTimed() {
-    const uint32_t generation = timedGeneration_.load();
-    if (generation != seenGeneration_) {
-        timedCount_ = 0;
-        seenGeneration_ = generation;
-    }
-    MidiMailbox::Item item;
-    while (timedCount_ < kTimed && timedMailbox_.pop(item)) {
-        if (item.generation != generation) continue;
-        const auto jackUs = static_cast<jack_time_t>(item.atUs - clockOffsetUs_);
-        timed_[timedCount_++] = {jack_time_to_frames(client_, jackUs), timedOrder_++, item};
-        std::push_heap(timed_.begin(), timed_.begin() + static_cast<long>(timedCount_), later);
-    }
-}
-
-void JackSession::writeTimedBefore(uint32_t end) {
-    while (timedCount_ > 0) {
-        const Timed& next = timed_[0];
-        const auto offset = static_cast<int32_t>(next.frame - cycleFirst_);
-        if (offset >= static_cast<int32_t>(end)) return;
-        write(static_cast<uint32_t>(std::max(offset, 0)), next.item.bytes.data(), next.item.length);
-        std::pop_heap(timed_.begin(), timed_.begin() + static_cast<long>(timedCount_), later);
-        --timedCount_;
-    }
-}
-
-void JackSession::write(uint32_t offset, const uint8_t* bytes, size_t length) {
-    // A cycle's events go out in frame order.
-    offset = std::max(offset, lastOffset_);
-    if (!blocked_ && jack_midi_event_write(cycleOut_, offset, bytes, length) == 0) {
-        lastOffset_ = offset;
-        return;
-    }
-    // The buffer is full: this and everything after it waits, in order.
-    blocked_ = true;
-    if (backlogSize_ == kBacklog) {
-        lost_.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    MidiMailbox::Item& item = backlog_[(backlogHead_ + backlogSize_++) % kBacklog];
-    item.length = static_cast<uint8_t>(length);
-    for (size_t i = 0; i < length && i < 3; ++i)
-        item.bytes[i] = bytes[i];
-}
-
-// Process thread: what other threads sent first, then this cycle's messages,
-// each before the frames from its own on.
-void JackSession::renderSynth(uint32_t frames) {
-    JackAudioSource* synth = synth_.load();
-    if (!synth) {
-        synthEventCount_ = 0;
-        return;
-    }
-    auto* left = static_cast<float*>(jack_port_get_buffer(audio_[0], frames));
-    auto* right = static_cast<float*>(jack_port_get_buffer(audio_[1], frames));
-    MidiMailbox::Item item;
-    while (synthMailbox_.pop(item))
-        synth->play(item.bytes.data(), item.length);
-    uint32_t done = 0;
-    for (size_t i = 0; i < synthEventCount_; ++i) {
-        const TimedItem& e = synthEvents_[i];
-        const uint32_t at = std::min(e.offset, frames);
-        if (at > done) {
-            synth->render(at - done, left + done, right + done);
-            done = at;
-        }
-        synth->play(e.item.bytes.data(), e.item.length);
-    }
-    synthEventCount_ = 0;
-    if (done < frames) synth->render(frames - done, left + done, right + done);
 }
 
 int JackSession::process(uint32_t frames, void* self) {
     auto& s = *static_cast<JackSession*>(self);
     s.inCallback_.store(true);
-    s.cycleOut_ = jack_port_get_buffer(s.out_, frames);
-    jack_midi_clear_buffer(s.cycleOut_);
-    s.blocked_ = false;
-    s.cycleOffset_ = 0;
-    s.lastOffset_ = 0;
-    s.cycleFirst_ = jack_last_frame_time(s.client_);
-    // What waited from earlier cycles goes first, in order.
-    while (s.backlogSize_ > 0) {
-        const MidiMailbox::Item& item = s.backlog_[s.backlogHead_];
-        if (jack_midi_event_write(s.cycleOut_, 0, item.bytes.data(), item.length) != 0) {
-            s.blocked_ = true;
-            break;
-        }
-        s.backlogHead_ = (s.backlogHead_ + 1) % kBacklog;
-        --s.backlogSize_;
+    void* out = jack_port_get_buffer(s.out_, frames);
+    jack_midi_clear_buffer(out);
+    JackMidiBuffer outBuffer(out);
+    const InputCallback* sink = s.sink_.load();
+    const JackMidiBuffer inBuffer(sink ? jack_port_get_buffer(s.in_, frames) : nullptr);
+    s.cycle_.run(frames, jack_last_frame_time(s.client_), sink ? &inBuffer : nullptr, outBuffer,
+                 sink, JackClock(s.client_, s.clockOffsetUs_));
+    float* left = nullptr;
+    float* right = nullptr;
+    if (s.synth_.attached()) {
+        left = static_cast<float*>(jack_port_get_buffer(s.audio_[0], frames));
+        right = static_cast<float*>(jack_port_get_buffer(s.audio_[1], frames));
     }
-    MidiMailbox::Item item;
-    while (!s.blocked_ && s.mailbox_.pop(item))
-        s.write(0, item.bytes.data(), item.length);
-    s.takeTimed();
-
-    if (const InputCallback* sink = s.sink_.load()) {
-        tlsProcessing = &s;
-        void* in = jack_port_get_buffer(s.in_, frames);
-        const uint32_t count = jack_midi_get_event_count(in);
-        for (uint32_t i = 0; i < count; ++i) {
-            jack_midi_event_t e;
-            if (jack_midi_event_get(&e, in, i) != 0) continue;
-            s.writeTimedBefore(e.time + 1);
-            s.cycleOffset_ = e.time;
-            const int64_t us =
-                static_cast<int64_t>(jack_frames_to_time(s.client_, s.cycleFirst_ + e.time)) +
-                s.clockOffsetUs_;
-            (*sink)(e.buffer, e.size, us / 1000);
-        }
-        tlsProcessing = nullptr;
-    }
-    s.writeTimedBefore(frames);
-    s.renderSynth(frames);
+    s.synth_.render(frames, left, right);
     s.inCallback_.store(false, std::memory_order_release);
     s.cycles_.fetch_add(1, std::memory_order_release);
     return 0;

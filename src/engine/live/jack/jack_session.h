@@ -1,11 +1,11 @@
 #pragma once
-// The program's one JACK client, "Corvala": it lists the server's MIDI ports,
-// tells whether the server is there, and owns the program's MIDI input and
-// output ports. Its process callback reads each input event at its frame,
-// hands it to the open input's callback (which retunes and sends) and writes
-// what is sent at that same frame of the same cycle. With a synthesizer
-// attached it also has two audio outputs, rendered in the same callback with
-// each message applied at its frame. The client is opened at the first need.
+// The program's one JACK client, "Corvala": its life and its connections. It
+// lists the server's MIDI ports, tells whether the server is there, and owns
+// the program's MIDI input and output ports. Its process callback runs the
+// output's MidiCycle over the ports' buffers (each input event handed to the
+// open input's callback, what it sends written at that same frame of the same
+// cycle) and then, with a synthesizer attached, SynthRender into its two audio
+// outputs. The client is opened at the first need.
 // When its server goes away, a watcher thread tries every second to open it
 // again, and with it come back its ports, the connections chosen through it
 // (those to ports not there yet as soon as they are) and the synthesizer.
@@ -23,7 +23,8 @@
 
 #include "engine/live/device_catalog.h"
 #include "engine/live/jack/jack_audio_source.h"
-#include "engine/live/jack/midi_mailbox.h"
+#include "engine/live/jack/midi_cycle.h"
+#include "engine/live/jack/synth_render.h"
 
 typedef struct _jack_client jack_client_t;
 typedef struct _jack_port jack_port_t;
@@ -96,15 +97,9 @@ class JackSession {
     void waitOutsideCallback();
     bool registerSynthPorts();
     void connectSynthToPlayback();
+    void waitForCycles();
     // JACK's process thread.
     static int process(uint32_t frames, void* self);
-    void write(uint32_t offset, const uint8_t* bytes, size_t length);
-    void renderSynth(uint32_t frames);
-    // Process thread: takes in the timed sends, writes those due before
-    // `end` frames into the cycle.
-    void takeTimed();
-    void writeTimedBefore(uint32_t end);
-    void waitForCycles();
     // JACK's notification thread: the server has gone away.
     static void serverGone(void* self);
 
@@ -127,47 +122,9 @@ class JackSession {
     std::atomic<uint64_t> cycles_{0};
     // steadyMs()'s clock minus JACK's, in microseconds.
     int64_t clockOffsetUs_ = 0;
-    MidiMailbox mailbox_;
 
-    // Process thread only: the cycle being written, and what did not fit into
-    // an earlier cycle's buffer, kept in order for the next.
-    void* cycleOut_ = nullptr;
-    uint32_t cycleOffset_ = 0;
-    bool blocked_ = false;
-    static constexpr size_t kBacklog = 1024;
-    std::array<MidiMailbox::Item, kBacklog> backlog_{};
-    size_t backlogHead_ = 0, backlogSize_ = 0;
-    std::atomic<uint64_t> lost_{0};
-
-    MidiMailbox timedMailbox_;
-    std::atomic<uint32_t> timedGeneration_{0};
-    // Process thread only: the timed sends taken in, a heap soonest first,
-    // and the cycle's first frame and last written offset.
-    struct Timed {
-        jack_nframes_t frame;
-        uint64_t order;
-        MidiMailbox::Item item;
-    };
-    static constexpr size_t kTimed = 8192;
-    static bool later(const Timed& a, const Timed& b);
-    std::array<Timed, kTimed> timed_{};
-    size_t timedCount_ = 0;
-    uint64_t timedOrder_ = 0;
-    uint32_t seenGeneration_ = 0;
-    jack_nframes_t cycleFirst_ = 0;
-    uint32_t lastOffset_ = 0;
-
-    std::atomic<JackAudioSource*> synth_{nullptr};
-    MidiMailbox synthMailbox_;
-    // Process thread only: the synthesizer's messages of this cycle with
-    // their frames, in order.
-    struct TimedItem {
-        uint32_t offset;
-        MidiMailbox::Item item;
-    };
-    static constexpr size_t kSynthEvents = 512;
-    std::array<TimedItem, kSynthEvents> synthEvents_{};
-    size_t synthEventCount_ = 0;
+    MidiCycle cycle_;
+    SynthRender synth_;
 };
 
 } // namespace corvala::live

@@ -1,12 +1,10 @@
 #include "engine/live/rtmidi/rtmidi_backend.h"
 
 #include <cstdlib>
-#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
 #include "core/error.h"
-#include "engine/live/jack/jack_quiet.h"
 #include "engine/live/own_ports.h"
 
 namespace corvala::live {
@@ -39,58 +37,35 @@ template <class Rt> std::vector<DeviceInfo> alsaPorts() {
 
 } // namespace
 
-bool jackServerAnswers() {
-    QuietJack quiet;
-    jack_client_t* client = jack_client_open("Corvala probe", JackNoStartServer, nullptr);
-    if (!client) return false;
-    jack_client_close(client);
-    return true;
-}
-
 bool alsaSequencerPresent() {
     return access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
 
-RtMidiBackend::RtMidiBackend(MidiApi api, std::shared_ptr<JackSession> jack)
-    : api_(api), jack_(api == MidiApi::Jack ? std::move(jack) : nullptr) {
-    forbidJackServerStart();
-    if (api_ == MidiApi::Jack && !jack_) jack_ = std::make_shared<JackSession>();
-}
-
-bool RtMidiBackend::present() {
-    return jack_ ? jack_->serverAnswers() : alsaSequencerPresent();
-}
-
-std::vector<DeviceInfo> RtMidiBackend::list(bool sources) {
-    if (jack_) return jack_->midiPorts(sources);
-    if (!alsaSequencerPresent()) return {};
-    return sources ? alsaPorts<RtMidiIn>() : alsaPorts<RtMidiOut>();
-}
-
 std::vector<DeviceInfo> RtMidiBackend::inputs() {
-    return list(true);
+    if (!alsaSequencerPresent()) return {};
+    return alsaPorts<RtMidiIn>();
 }
 
 std::vector<DeviceInfo> RtMidiBackend::outputs() {
-    return list(false);
+    if (!alsaSequencerPresent()) return {};
+    return alsaPorts<RtMidiOut>();
 }
 
 void RtMidiBackend::watchChanges(std::function<void()> changed) {
-    if (jack_) return; // JACK's notifications: see JackSession
     announcements_ = std::make_unique<AlsaAnnouncements>(std::move(changed));
 }
 
+// The sequencer is checked before RtMidi opens anything, so that RtMidi has
+// no missing sequencer to complain about.
 std::unique_ptr<InputConnection> RtMidiBackend::openInput(const std::string& name,
                                                           InputCallback callback) {
-    if (jack_) return jack_->openInput(name, std::move(callback));
-    if (!present()) throw Error("MIDI input \"" + name + "\" is not available");
-    return openRtMidiInput(api_, ownClientPrefix, name, "in", std::move(callback));
+    if (!alsaSequencerPresent()) throw Error("MIDI input \"" + name + "\" is not available");
+    return openRtMidiInput(ownClientPrefix, name, "in", std::move(callback));
 }
 
 std::unique_ptr<OutputConnection> RtMidiBackend::openOutput(const std::string& name) {
-    if (jack_) return jack_->openOutput(name);
-    if (!present()) throw Error("MIDI output \"" + name + "\" is not available");
-    return openRtMidiOutput(api_, ownClientPrefix, name, "out");
+    if (!alsaSequencerPresent()) throw Error("MIDI output \"" + name + "\" is not available");
+    return openRtMidiOutput(ownClientPrefix, name, "out");
 }
 
 } // namespace corvala::live

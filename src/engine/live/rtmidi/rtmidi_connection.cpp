@@ -9,10 +9,6 @@ namespace corvala::live {
 
 namespace {
 
-RtMidi::Api rtApi(MidiApi api) {
-    return api == MidiApi::Jack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
-}
-
 // RtMidi reports through this instead of printing; a failed open is then
 // turned into one Error by the caller.
 struct ErrorSink {
@@ -28,7 +24,7 @@ struct ErrorSink {
 
 // Opens deviceName (by its displayed name) or, when empty, a virtual port.
 template <class Rt>
-void openPort(Rt& rt, MidiApi api, const std::string& deviceName, const std::string& portName,
+void openPort(Rt& rt, const std::string& deviceName, const std::string& portName,
               const std::string& what) {
     if (deviceName.empty()) {
         rt.openVirtualPort(portName);
@@ -36,7 +32,7 @@ void openPort(Rt& rt, MidiApi api, const std::string& deviceName, const std::str
     }
     const unsigned count = rt.getPortCount();
     for (unsigned i = 0; i < count; ++i)
-        if (displayPortName(api, rt.getPortName(i)) == deviceName) {
+        if (displayPortName(MidiApi::AlsaSequencer, rt.getPortName(i)) == deviceName) {
             rt.openPort(i, portName);
             return;
         }
@@ -50,14 +46,14 @@ std::string describe(const char* kind, const std::string& deviceName, const std:
 
 class RtInput : public InputConnection {
   public:
-    RtInput(MidiApi api, const std::string& clientName, const std::string& deviceName,
+    RtInput(const std::string& clientName, const std::string& deviceName,
             const std::string& portName, InputCallback callback)
-        : callback_(std::move(callback)), rt_(rtApi(api), clientName) {
+        : callback_(std::move(callback)), rt_(RtMidi::LINUX_ALSA, clientName) {
         const std::string what = describe("input", deviceName, portName);
         rt_.setErrorCallback(&ErrorSink::record, &errors_);
         rt_.ignoreTypes(true, false, false); // sysex is not a short message
         rt_.setCallback(&RtInput::arrived, this);
-        openPort(rt_, api, deviceName, portName, what);
+        openPort(rt_, deviceName, portName, what);
         errors_.check(what);
     }
 
@@ -75,12 +71,12 @@ class RtInput : public InputConnection {
 
 class RtOutput : public OutputConnection {
   public:
-    RtOutput(MidiApi api, const std::string& clientName, const std::string& deviceName,
+    RtOutput(const std::string& clientName, const std::string& deviceName,
              const std::string& portName)
-        : rt_(rtApi(api), clientName) {
+        : rt_(RtMidi::LINUX_ALSA, clientName) {
         const std::string what = describe("output", deviceName, portName);
         rt_.setErrorCallback(&ErrorSink::record, &errors_);
-        openPort(rt_, api, deviceName, portName, what);
+        openPort(rt_, deviceName, portName, what);
         errors_.check(what);
     }
     void send(const uint8_t* bytes, size_t length) override { rt_.sendMessage(bytes, length); }
@@ -110,17 +106,17 @@ std::string displayPortName(MidiApi api, const std::string& rtMidiName) {
     return ids ? rtMidiName.substr(0, blank) : rtMidiName;
 }
 
-std::unique_ptr<InputConnection> openRtMidiInput(MidiApi api, const std::string& clientName,
+std::unique_ptr<InputConnection> openRtMidiInput(const std::string& clientName,
                                                  const std::string& deviceName,
                                                  const std::string& portName,
                                                  InputCallback callback) {
-    return guarded<RtInput>(api, clientName, deviceName, portName, std::move(callback));
+    return guarded<RtInput>(clientName, deviceName, portName, std::move(callback));
 }
 
-std::unique_ptr<OutputConnection> openRtMidiOutput(MidiApi api, const std::string& clientName,
+std::unique_ptr<OutputConnection> openRtMidiOutput(const std::string& clientName,
                                                    const std::string& deviceName,
                                                    const std::string& portName) {
-    return guarded<RtOutput>(api, clientName, deviceName, portName);
+    return guarded<RtOutput>(clientName, deviceName, portName);
 }
 
 } // namespace corvala::live

@@ -1,5 +1,5 @@
 #pragma once
-// Inputs and outputs opened through RtMidi, over JACK or the ALSA sequencer.
+// Inputs and outputs of the ALSA sequencer, opened through RtMidi.
 #include <memory>
 #include <string>
 
@@ -17,11 +17,11 @@ std::string displayPortName(MidiApi api, const std::string& rtMidiName);
 // Opens the device listed under deviceName through a client of this name;
 // with an empty deviceName it opens a virtual port called portName that other
 // programs connect to. Throws corvala::Error when that fails.
-std::unique_ptr<InputConnection> openRtMidiInput(MidiApi api, const std::string& clientName,
+std::unique_ptr<InputConnection> openRtMidiInput(const std::string& clientName,
                                                  const std::string& deviceName,
                                                  const std::string& portName,
                                                  InputCallback callback);
-std::unique_ptr<OutputConnection> openRtMidiOutput(MidiApi api, const std::string& clientName,
+std::unique_ptr<OutputConnection> openRtMidiOutput(const std::string& clientName,
                                                    const std::string& deviceName,
                                                    const std::string& portName);
 

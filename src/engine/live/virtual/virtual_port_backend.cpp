@@ -32,14 +32,14 @@ std::unique_ptr<InputConnection> VirtualPortBackend::openInput(const std::string
     const auto api = availableApi();
     if (name != inputName || !api) throw Error("MIDI input \"" + name + "\" is not available");
     if (*api == MidiApi::Jack) return jack_->openInput({}, std::move(callback));
-    return openRtMidiInput(*api, inputName, {}, "midi_in", std::move(callback));
+    return openRtMidiInput(inputName, {}, "midi_in", std::move(callback));
 }
 
 std::unique_ptr<OutputConnection> VirtualPortBackend::openOutput(const std::string& name) {
     const auto api = availableApi();
     if (name != outputName || !api) throw Error("MIDI output \"" + name + "\" is not available");
     if (*api == MidiApi::Jack) return jack_->openOutput({});
-    return openRtMidiOutput(*api, outputName, {}, "midi_out");
+    return openRtMidiOutput(outputName, {}, "midi_out");
 }
 
 } // namespace corvala::live

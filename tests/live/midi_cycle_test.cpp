@@ -1,0 +1,195 @@
+// The output's process cycle without a server: input dispatch, sends at the
+// frame of the event being handled, timed sends merged at their frames, and
+// the backlog when the port's buffer is full.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/live/jack/midi_cycle.h"
+
+using corvala::live::CycleClock;
+using corvala::live::InputCallback;
+using corvala::live::MidiBuffer;
+using corvala::live::MidiCycle;
+using corvala::live::MidiEvent;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Written {
+    uint32_t offset;
+    Bytes bytes;
+    bool operator==(const Written&) const = default;
+};
+
+// A port buffer in memory with room for a number of bytes. Like JACK's, it
+// refuses events out of frame order, which the cycle must never write.
+class MemoryBuffer : public MidiBuffer {
+  public:
+    explicit MemoryBuffer(size_t room = 1 << 20, std::vector<Written> input = {})
+        : room_(room), input_(std::move(input)) {}
+    uint32_t count() const override { return static_cast<uint32_t>(input_.size()); }
+    bool read(uint32_t i, MidiEvent& e) const override {
+        e = {input_[i].offset, input_[i].bytes.data(), input_[i].bytes.size()};
+        return true;
+    }
+    bool write(uint32_t offset, const uint8_t* bytes, size_t length) override {
+        if (!written.empty() && offset < written.back().offset) {
+            ADD_FAILURE() << "written out of frame order: " << offset << " after "
+                          << written.back().offset;
+            return false;
+        }
+        if (length > room_) return false;
+        room_ -= length;
+        written.push_back({offset, Bytes(bytes, bytes + length)});
+        return true;
+    }
+    std::vector<Written> written;
+
+  private:
+    size_t room_;
+    std::vector<Written> input_;
+};
+
+// One frame per millisecond, frame 0 at instant 0.
+class MsClock : public CycleClock {
+  public:
+    uint32_t frameAt(int64_t us) const override { return static_cast<uint32_t>(us / 1000); }
+    int64_t steadyUsAt(uint32_t frame) const override { return int64_t{frame} * 1000; }
+};
+
+Bytes note(uint8_t n) {
+    return {0x90, n, 100};
+}
+
+void send(MidiCycle& cycle, const Bytes& b) {
+    cycle.send(b.data(), b.size());
+}
+
+void sendAtFrame(MidiCycle& cycle, uint32_t frame, const Bytes& b) {
+    ASSERT_TRUE(cycle.sendAt(int64_t{frame} * 1000, b.data(), b.size()));
+}
+
+} // namespace
+
+TEST(MidiCycle, InputEventsReachTheSinkAndItsSendsGoOutAtTheirFrame) {
+    MidiCycle cycle;
+    MsClock clock;
+    // Another thread's send, before the cycle: first, at frame 0.
+    send(cycle, note(1));
+    std::vector<std::pair<Bytes, int64_t>> heard;
+    const InputCallback sink = [&](const uint8_t* b, size_t n, int64_t ms) {
+        heard.emplace_back(Bytes(b, b + n), ms);
+        EXPECT_TRUE(cycle.dispatching());
+        // Retuned: one up, sent from inside the dispatch.
+        Bytes out(b, b + n);
+        out[1] += 1;
+        send(cycle, out);
+    };
+    const MemoryBuffer in(0, {{7, note(60)}, {12, note(64)}});
+    MemoryBuffer out;
+    cycle.run(64, 1000, &in, out, &sink, clock);
+
+    EXPECT_EQ(heard, (std::vector<std::pair<Bytes, int64_t>>{{note(60), 1007}, {note(64), 1012}}));
+    EXPECT_EQ(out.written, (std::vector<Written>{{0, note(1)}, {7, note(61)}, {12, note(65)}}));
+    EXPECT_FALSE(cycle.dispatching());
+
+    // Without a sink the input is not read, and a send outside waits.
+    send(cycle, note(2));
+    MemoryBuffer next;
+    cycle.run(64, 1064, &in, next, nullptr, clock);
+    EXPECT_EQ(next.written, (std::vector<Written>{{0, note(2)}}));
+}
+
+TEST(MidiCycle, TimedSendsGoOutAtTheirFramesMergedWithTheInputsSends) {
+    MidiCycle cycle;
+    MsClock clock;
+    sendAtFrame(cycle, 110, note(10));
+    sendAtFrame(cycle, 105, note(5));
+    sendAtFrame(cycle, 112, note(12)); // same frame as an input event: the timed one first
+    sendAtFrame(cycle, 105, note(6));  // same frame: sending order
+    sendAtFrame(cycle, 130, note(30)); // the next cycle
+    sendAtFrame(cycle, 90, note(90));  // late: at the cycle's start
+    const InputCallback sink = [&](const uint8_t* b, size_t n, int64_t) { cycle.send(b, n); };
+    const MemoryBuffer in(0, {{7, note(7)}, {12, note(13)}});
+    MemoryBuffer out;
+    cycle.run(20, 100, &in, out, &sink, clock);
+    EXPECT_EQ(out.written, (std::vector<Written>{{0, note(90)},
+                                                 {5, note(5)},
+                                                 {5, note(6)},
+                                                 {7, note(7)},
+                                                 {10, note(10)},
+                                                 {12, note(12)},
+                                                 {12, note(13)}}));
+    MemoryBuffer next;
+    cycle.run(20, 120, nullptr, next, nullptr, clock);
+    EXPECT_EQ(next.written, (std::vector<Written>{{10, note(30)}}));
+}
+
+TEST(MidiCycle, ClearedTimedSendsNeverGoOut) {
+    MidiCycle cycle;
+    MsClock clock;
+    sendAtFrame(cycle, 30, note(1));
+    MemoryBuffer first;
+    cycle.run(20, 0, nullptr, first, nullptr, clock); // taken into the heap
+    sendAtFrame(cycle, 31, note(2));                  // still in the mailbox
+    cycle.clearTimed();
+    sendAtFrame(cycle, 32, note(3)); // after the clear: kept
+    MemoryBuffer second;
+    cycle.run(20, 20, nullptr, second, nullptr, clock);
+    EXPECT_TRUE(first.written.empty());
+    EXPECT_EQ(second.written, (std::vector<Written>{{12, note(3)}}));
+}
+
+TEST(MidiCycle, AFullBufferKeepsTheRestInOrderForTheNextCycles) {
+    MidiCycle cycle;
+    MsClock clock;
+    for (uint8_t n = 1; n <= 3; ++n)
+        send(cycle, note(n));
+    sendAtFrame(cycle, 5, note(4));
+    const Bytes clockTick{0xF8}; // would fit where a note no longer does, but must not overtake
+    const InputCallback sink = [&](const uint8_t* b, size_t n, int64_t) {
+        cycle.send(b, n);
+        send(cycle, clockTick);
+    };
+    const MemoryBuffer in(0, {{9, note(9)}});
+
+    MemoryBuffer full(7); // two notes
+    cycle.run(16, 0, &in, full, &sink, clock);
+    EXPECT_EQ(full.written, (std::vector<Written>{{0, note(1)}, {0, note(2)}}));
+
+    send(cycle, note(20)); // sent meanwhile: after what waits
+    MemoryBuffer roomy;
+    cycle.run(16, 16, nullptr, roomy, nullptr, clock);
+    EXPECT_EQ(roomy.written,
+              (std::vector<Written>{
+                  {0, note(3)}, {0, note(4)}, {0, note(9)}, {0, clockTick}, {0, note(20)}}));
+    EXPECT_EQ(cycle.lost(), 0u);
+}
+
+TEST(MidiCycle, WhatTheBacklogCannotHoldIsCountedLost) {
+    MidiCycle cycle;
+    MsClock clock;
+    std::vector<Bytes> sent;
+    const InputCallback sink = [&](const uint8_t*, size_t, int64_t) {
+        for (int i = 0; i < 1500; ++i) {
+            const Bytes b{0x90, static_cast<uint8_t>(i % 128), static_cast<uint8_t>(i / 128 + 1)};
+            cycle.send(b.data(), b.size());
+            sent.push_back(b);
+        }
+    };
+    const MemoryBuffer in(0, {{0, note(0)}});
+    MemoryBuffer none(0);
+    cycle.run(16, 0, &in, none, &sink, clock);
+    EXPECT_TRUE(none.written.empty());
+    EXPECT_GT(cycle.lost(), 0u);
+    const uint64_t kept = sent.size() - cycle.lost();
+
+    MemoryBuffer roomy;
+    cycle.run(16, 16, nullptr, roomy, nullptr, clock);
+    ASSERT_EQ(roomy.written.size(), kept);
+    for (size_t i = 0; i < kept; ++i)
+        EXPECT_EQ(roomy.written[i].bytes, sent[i]) << i;
+}
