@@ -7,7 +7,9 @@
 #                        this instance (eval "$(scripts/pipewire-server.sh env)")
 # The folder is CORVALA_PIPEWIRE_DIR, by default one per user and
 # JACK_DEFAULT_SERVER name, so a desktop's PipeWire is never touched.
-# CORVALA_PIPEWIRE_QUANTUM sets the period in frames (default 256).
+# CORVALA_PIPEWIRE_QUANTUM sets the period in frames (default 256);
+# CORVALA_PIPEWIRE_NO_SINK=1 starts it without the null sink (no playback
+# ports, as before a desktop's session manager found the sound card).
 set -u
 name=${JACK_DEFAULT_SERVER:-corvala-tests}
 dir=${CORVALA_PIPEWIRE_DIR:-/tmp/corvala-pipewire-$(id -u)-$name}
@@ -56,15 +58,7 @@ start)
     fi
     mkdir -p "$dir/run" "$dir/config/pipewire/pipewire.conf.d" "$dir/state"
     chmod 700 "$dir/run"
-    cat >"$dir/config/pipewire/pipewire.conf.d/corvala.conf" <<CONF
-context.properties = {
-    default.clock.rate = 48000
-    default.clock.quantum = $quantum
-    default.clock.min-quantum = $quantum
-    default.clock.max-quantum = $quantum
-    default.clock.force-quantum = $quantum
-}
-context.objects = [
+    sink='
     { factory = adapter
         args = {
             factory.name     = support.null-audio-sink
@@ -76,7 +70,17 @@ context.objects = [
             port.physical    = true
             port.terminal    = true
         }
-    }
+    }'
+    [ "${CORVALA_PIPEWIRE_NO_SINK:-}" = 1 ] && sink=""
+    cat >"$dir/config/pipewire/pipewire.conf.d/corvala.conf" <<CONF
+context.properties = {
+    default.clock.rate = 48000
+    default.clock.quantum = $quantum
+    default.clock.min-quantum = $quantum
+    default.clock.max-quantum = $quantum
+    default.clock.force-quantum = $quantum
+}
+context.objects = [ $sink
 ]
 CONF
     # Only this instance's folders and bus: no desktop session, no sound card.

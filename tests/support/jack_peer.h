@@ -37,13 +37,21 @@ class Peer {
     std::string outName() const { return name() + ":out"; }
     std::string inName() const { return name() + ":in"; }
 
+    // Neither holds the lock while JACK works: PipeWire's JACK waits for the
+    // process callback, which takes it.
     void registerOut() {
-        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_port_t* port =
+            jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        std::lock_guard lock(mutex_);
+        out_ = port;
     }
     void unregisterOut() {
-        std::lock_guard lock(mutex_);
-        jack_port_unregister(client_, out_);
-        out_ = nullptr;
+        jack_port_t* port = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            std::swap(port, out_);
+        }
+        jack_port_unregister(client_, port);
     }
     // Sent in the next process cycle, at its start.
     void send(const Bytes& bytes) { sendAt(bytes, 0); }
@@ -68,6 +76,26 @@ class Peer {
         return sent_;
     }
     uint32_t period() const { return jack_get_buffer_size(client_); }
+    // The ports connected to a port of any client.
+    std::vector<std::string> connectionsOf(const std::string& port) const {
+        std::vector<std::string> all;
+        const jack_port_t* p = jack_port_by_name(client_, port.c_str());
+        const char** names = p ? jack_port_get_all_connections(client_, p) : nullptr;
+        for (const char** n = names; n && *n; ++n)
+            all.push_back(*n);
+        jack_free(names);
+        return all;
+    }
+    bool connected(const std::string& from, const std::string& to) const {
+        for (const auto& port : connectionsOf(from))
+            if (port == to) return true;
+        return false;
+    }
+    bool isPhysicalInput(const std::string& port) const {
+        const jack_port_t* p = jack_port_by_name(client_, port.c_str());
+        return p && (jack_port_flags(p) & JackPortIsPhysical) &&
+               (jack_port_flags(p) & JackPortIsInput);
+    }
     bool connect(const std::string& from, const std::string& to) {
         return jack_connect(client_, from.c_str(), to.c_str()) == 0;
     }

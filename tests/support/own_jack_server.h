@@ -50,9 +50,10 @@ class OwnJackServer : public ::testing::Test {
     std::string pipeWireDir() const { return "/tmp/" + name_ + "-pipewire"; }
     // Runs scripts/pipewire-server.sh on this test's own folder.
     bool pipeWire(const char* command) const {
-        const std::string line = "CORVALA_PIPEWIRE_DIR='" + pipeWireDir() + "' '" +
-                                 CORVALA_SOURCE_DIR "/scripts/pipewire-server.sh' " + command +
-                                 " >/dev/null";
+        const std::string line = "CORVALA_PIPEWIRE_DIR='" + pipeWireDir() + "' " +
+                                 (playbackChannels_ == 0 ? "CORVALA_PIPEWIRE_NO_SINK=1 " : "") +
+                                 "'" + CORVALA_SOURCE_DIR "/scripts/pipewire-server.sh' " +
+                                 command + " >/dev/null";
         return std::system(line.c_str()) == 0;
     }
     bool start() {
@@ -60,8 +61,10 @@ class OwnJackServer : public ::testing::Test {
             pipeWire_ = pipeWire("start");
             return pipeWire_ && eventually([] { return live::jackServerAnswers(); });
         }
-        const char* argv[] = {"jackd", "-n",    name_.c_str(), "--no-realtime", "-d",   "dummy",
-                              "-r",    "48000", "-p",          "256",           nullptr};
+        const std::string playback = std::to_string(playbackChannels_);
+        const char* argv[] = {
+            "jackd", "-n",  name_.c_str(), "--no-realtime",  "-d",   "dummy", "-r", "48000",
+            "-p",    "256", "-P",          playback.c_str(), nullptr};
         posix_spawn_file_actions_t quiet;
         posix_spawn_file_actions_init(&quiet);
         posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
@@ -94,6 +97,9 @@ class OwnJackServer : public ::testing::Test {
     std::string previousName_;
     pid_t pid_ = 0;
     bool pipeWire_ = false;
+    // Playback ports of the server's own (the dummy driver's, PipeWire's null
+    // sink) at the next start: 2, or none.
+    int playbackChannels_ = 2;
 };
 
 } // namespace corvala::testing

@@ -99,6 +99,16 @@ void DeviceWatch::start() {
 void DeviceWatch::poll() {
     follow(in_, c_.inputList, inputs_, 0, "MIDI input", [this] { ports_.reopenInput(); });
     follow(out_, c_.outputList, outputs_, -1, "MIDI output", [this] { ports_.chooseOutput(); });
+    openFirstInput();
+}
+
+// Started with no input device (no server yet): the first that appears is
+// opened, as start-up opens the first one listed.
+void DeviceWatch::openFirstInput() {
+    if (c_.inputList->listIndex() >= 0 || c_.inputList->count() == 0 || in_.State() >= 1) return;
+    c_.inputList->showIndex(0);
+    if (guarded("opening the input", [this] { ports_.reopenInput(); }))
+        logLine("MIDI input \"" + inputs_.front().name + "\" is there now and open");
 }
 
 DeviceWatch::Entry DeviceWatch::chosenInput() const {

@@ -45,6 +45,8 @@ class DeviceWatch {
     Entry chosenOutput() const;
 
   private:
+    void openFirstInput();
+
     DeviceCatalog& catalog_;
     MidiInputPort& in_;
     MidiOutputPort& out_;

@@ -21,6 +21,10 @@ class JackBackend : public MidiBackend {
     std::unique_ptr<InputConnection> openInput(const std::string& name,
                                                InputCallback callback) override;
     std::unique_ptr<OutputConnection> openOutput(const std::string& name) override;
+    // By the server's notifications (see JackSession).
+    void watchChanges(std::function<void()> changed) override {
+        jack_->watchChanges(std::move(changed));
+    }
 
   private:
     std::shared_ptr<JackSession> jack_;

@@ -19,6 +19,7 @@ class SynthRender {
     // Any thread: the synthesizer rendered from the next cycle on, or none.
     void attach(JackAudioSource* synth) { synth_.store(synth); }
     bool attached() const { return synth_.load() != nullptr; }
+    bool renders(const JackAudioSource* synth) const { return synth_.load() == synth; }
     // Any thread: a message for the synthesizer. Inside the cycle's input
     // dispatch it takes effect at the frame of the input event being handled;
     // elsewhere at the start of the next cycle.

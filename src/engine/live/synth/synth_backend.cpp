@@ -9,13 +9,15 @@ namespace {
 
 class SynthOutput : public OutputConnection {
   public:
-    // With `jack`, messages go to the engine through its process callback.
+    // While `jack` renders the engine, messages go to it through its process
+    // callback; before (an engine that plays through an audio driver until a
+    // server answers), straight to the engine.
     SynthOutput(SynthEngine& engine, JackSession* jack) : engine_(engine), jack_(jack) {
         engine_.outputOpened();
     }
     ~SynthOutput() override { engine_.outputClosed(); }
     void send(const uint8_t* bytes, size_t length) override {
-        if (jack_)
+        if (jack_ && jack_->renders(&engine_))
             jack_->sendToSynth(bytes, length);
         else
             engine_.send(bytes, length);
@@ -65,6 +67,13 @@ SynthEngine& SynthBackend::engine() {
         jack_->attachSynth(engine_.get());
         attached_ = true;
     }
+    // Made while no server answered: the JACK client takes it over as soon
+    // as one does (the program started before the server).
+    if (!inJack_ && jack_ && !attached_) {
+        SynthEngine* engine = engine_.get();
+        jack_->offerSynth(engine, [engine] { engine->stopAudioDriver(); });
+        attached_ = true;
+    }
     return *engine_;
 }
 
@@ -80,7 +89,7 @@ std::unique_ptr<OutputConnection> SynthBackend::openOutput(const std::string& na
     if (name != defaultOutputName && name != synthesizerName)
         throw Error("MIDI output \"" + name + "\" is not available");
     SynthEngine& synth = engine();
-    return std::make_unique<SynthOutput>(synth, inJack_ ? jack_.get() : nullptr);
+    return std::make_unique<SynthOutput>(synth, jack_.get());
 }
 
 } // namespace corvala::live

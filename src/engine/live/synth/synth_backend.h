@@ -44,7 +44,7 @@ class SynthBackend : public MidiBackend {
     SynthEngine::Audio audio_;
     std::shared_ptr<JackSession> jack_;
     bool inJack_ = false;   // the engine is (or is being made) a Jack one
-    bool attached_ = false; // the JACK client renders it
+    bool attached_ = false; // the JACK client renders it, or takes it when it can
     std::unique_ptr<SynthEngine> engine_;
     std::future<std::unique_ptr<SynthEngine>> making_; // valid while prepare()'s work is pending
 };
