@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
         shell::Form1 form(*catalog);
         form.startUp();
         jack_client_t* churn = openJackClient("port_churn");
-        auto* inputs = dropDownList(form, "Combo1");
+        if (jack_activate(churn) != 0) throw Error("cannot activate the churning client");
+        auto* inputs = dropDownList(form, "Combo2");
         const int resting = inputs->count();
         std::vector<jack_port_t*> ports(static_cast<size_t>(perRound));
         long after100 = 0;
@@ -55,7 +56,9 @@ int main(int argc, char** argv) {
             // The window lists them by the server's notifications alone.
             runUntil([&] { return inputs->count() == resting + perRound; }, 10000);
             if (inputs->count() != resting + perRound)
-                throw Error("round " + std::to_string(round) + ": the new ports were not listed");
+                throw Error("round " + std::to_string(round) + ": the new ports were not listed (" +
+                            std::to_string(inputs->count()) + " entries, " +
+                            std::to_string(resting) + " before)");
             for (jack_port_t* p : ports)
                 jack_port_unregister(churn, p);
             runUntil([&] { return inputs->count() == resting; }, 10000);
