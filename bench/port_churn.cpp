@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
             runUntil([&] { return inputs->count() == resting; }, 10000);
             if (round == 100) after100 = residentKb();
             if (round % 100 == 0)
-                std::fprintf(stderr, "round %d: resident %ld KB\n", round, residentKb());
+                std::fprintf(stderr, "round %d: resident %ld KB, heap in use %zu KB\n", round,
+                             residentKb(), mallinfo2().uordblks / 1024);
         }
         jack_client_close(churn);
         const long last = residentKb();

@@ -5,6 +5,7 @@
 #include "engine/live/jack/jack_backend.h"
 #include "support/device_choice.h"
 #include "support/jack_peer.h"
+#include "support/jack_route.h"
 #include "support/menu.h"
 #include "support/midi_bytes.h"
 #include "support/mouse.h"
@@ -36,6 +37,7 @@ class JackLivePath : public FormFixture {
         form->startUp();
         choose("Combo1", peer->inName());
         choose("Combo2", peer->outName());
+        ASSERT_TRUE(routeCarries(*peer, *peer));
     }
     void TearDown() override {
         FormFixture::TearDown();
@@ -89,6 +91,7 @@ class JackLivePath : public FormFixture {
 // frame it was played.
 TEST_F(JackLivePath, EachNoteLeavesInItsCycleAtItsFrame) {
     choose("Combo1", listener->inName());
+    ASSERT_TRUE(routeCarries(*peer, *listener));
     control<DropDownList>("Combo3")->setListIndex(3); // Open G: -2 0 0 0 -2 -2
 
     const uint32_t last = peer->period() - 1;
@@ -147,6 +150,7 @@ TEST_F(JackLivePath, ForwardsRetunedNoteOnsOfActiveStringsAndTheirReleases) {
 // note does.
 TEST_F(JackLivePath, BendsAndControllersLeaveInTheirCycleOnlyWhenPassed) {
     choose("Combo1", listener->inName());
+    ASSERT_TRUE(routeCarries(*peer, *listener));
     control<DropDownList>("Combo3")->setListIndex(3); // Open G: -2 0 0 0 -2 -2
     showActive(form.get());
     const uint32_t last = peer->period() - 1;

@@ -110,6 +110,13 @@ class Peer {
         return connected;
     }
 
+    // Forgets what was sent and received so far.
+    void forget() {
+        std::lock_guard lock(mutex_);
+        sent_.clear();
+        received_.clear();
+    }
+
   private:
     static int process(jack_nframes_t frames, void* self) {
         auto& p = *static_cast<Peer*>(self);
