@@ -18,6 +18,13 @@ using namespace corvala::testing;
 
 namespace {
 
+// A release as the program sends it (a note-on of velocity 0): PipeWire's
+// JACK delivers that as a note-off of velocity 64, jackd as it is.
+Bytes asSent(Bytes m) {
+    if (m.size() == 3 && (m[0] & 0xF0) == 0x80) return {static_cast<uint8_t>(m[0] | 0x10), m[1], 0};
+    return m;
+}
+
 class JackLivePath : public FormFixture {
   protected:
     void SetUp() override {
@@ -26,7 +33,7 @@ class JackLivePath : public FormFixture {
         app();
         peer = std::make_unique<Peer>();
         ASSERT_TRUE(peer->ok());
-        listener = std::make_unique<Peer>();
+        listener = std::make_unique<Peer>("corvala_test_midi_listener");
         ASSERT_TRUE(listener->ok());
         catalog = std::make_unique<corvala::live::DeviceCatalog>();
         catalog->add(std::make_unique<JackBackend>());
@@ -51,7 +58,7 @@ class JackLivePath : public FormFixture {
     std::vector<Bytes> heard() const {
         std::vector<Bytes> out;
         for (auto& m : peer->received())
-            if ((m[0] & 0xF0) != 0xC0) out.push_back(m);
+            if ((m[0] & 0xF0) != 0xC0) out.push_back(asSent(m));
         return out;
     }
     bool waitFor(size_t count) {
@@ -76,7 +83,7 @@ class JackLivePath : public FormFixture {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             out.clear();
             for (const auto& m : listener->receivedTimed())
-                if ((m.bytes[0] & 0xF0) != 0xC0) out.push_back(m);
+                if ((m.bytes[0] & 0xF0) != 0xC0) out.push_back({asSent(m.bytes), m.frame});
         }
         return out;
     }
@@ -106,7 +113,7 @@ TEST_F(JackLivePath, EachNoteLeavesInItsCycleAtItsFrame) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         heardNotes.clear();
         for (const auto& m : listener->receivedTimed())
-            if ((m.bytes[0] & 0xF0) != 0xC0) heardNotes.push_back(m);
+            if ((m.bytes[0] & 0xF0) != 0xC0) heardNotes.push_back({asSent(m.bytes), m.frame});
     }
     const auto sent = peer->sentTimed();
     ASSERT_EQ(sent.size(), played.size());

@@ -21,8 +21,10 @@ class Peer {
         bool operator==(const Timed&) const = default;
     };
 
-    Peer() {
-        client_ = jack_client_open("corvala_test_peer", JackNoStartServer, nullptr);
+    // Two peers of one test take two names: PipeWire's JACK, unlike jackd,
+    // lets two clients share one.
+    explicit Peer(const char* name = "corvala_test_peer") {
+        client_ = jack_client_open(name, JackNoStartServer, nullptr);
         if (!client_) return;
         registerOut();
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
