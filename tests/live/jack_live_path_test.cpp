@@ -42,9 +42,10 @@ class JackLivePath : public FormFixture {
             *catalog,
             corvala::shell::TipPlaces{programFolder->path(), programFolder->filePath("t.ini")});
         form->startUp();
-        choose("Combo1", peer->inName());
+        // The output is chosen by each test: a route from the peer back to
+        // itself is a cycle in the graph, after which PipeWire's JACK may keep
+        // running the listener before the program.
         choose("Combo2", peer->outName());
-        ASSERT_TRUE(routeCarries(*peer, *peer));
     }
     void TearDown() override {
         FormFixture::TearDown();
@@ -98,7 +99,7 @@ class JackLivePath : public FormFixture {
 // frame it was played.
 TEST_F(JackLivePath, EachNoteLeavesInItsCycleAtItsFrame) {
     choose("Combo1", listener->inName());
-    ASSERT_TRUE(routeCarries(*peer, *listener));
+    ASSERT_TRUE(routeCarries(*peer, *listener, true));
     control<DropDownList>("Combo3")->setListIndex(3); // Open G: -2 0 0 0 -2 -2
 
     const uint32_t last = peer->period() - 1;
@@ -125,6 +126,8 @@ TEST_F(JackLivePath, EachNoteLeavesInItsCycleAtItsFrame) {
 }
 
 TEST_F(JackLivePath, ForwardsRetunedNoteOnsOfActiveStringsAndTheirReleases) {
+    choose("Combo1", peer->inName());
+    ASSERT_TRUE(routeCarries(*peer, *peer));
     control<DropDownList>("Combo3")->setListIndex(3); // Open G: -2 0 0 0 -2 -2
     control<CheckBox>("Check1(2)")->setValue(0);
     ASSERT_EQ(form->windowTitle(), "Corvala: Open G: D B G D G D");
@@ -157,7 +160,7 @@ TEST_F(JackLivePath, ForwardsRetunedNoteOnsOfActiveStringsAndTheirReleases) {
 // note does.
 TEST_F(JackLivePath, BendsAndControllersLeaveInTheirCycleOnlyWhenPassed) {
     choose("Combo1", listener->inName());
-    ASSERT_TRUE(routeCarries(*peer, *listener));
+    ASSERT_TRUE(routeCarries(*peer, *listener, true));
     control<DropDownList>("Combo3")->setListIndex(3); // Open G: -2 0 0 0 -2 -2
     showActive(form.get());
     const uint32_t last = peer->period() - 1;

@@ -11,14 +11,24 @@
 namespace corvala::testing {
 
 // Plays note 64 on string 1 (a velocity of 1, then its release) until `to`
-// hears the release; true when it did within ten seconds.
-inline bool routeCarries(Peer& from, Peer& to) {
+// hears the release (with sameFrame, at the frame it was sent: the server's
+// graph runs `from`, the program and `to` in one cycle, which on PipeWire's
+// JACK may take a few cycles after a new link); true when it did within ten
+// seconds.
+inline bool routeCarries(Peer& from, Peer& to, bool sameFrame = false) {
     QElapsedTimer t;
     t.start();
     auto heardRelease = [&] {
-        for (const auto& m : to.received())
-            if ((m[0] & 0xF0) == 0x80 || ((m[0] & 0xF0) == 0x90 && m.size() > 2 && m[2] == 0))
-                return true;
+        const auto sent = from.sentTimed();
+        for (const auto& m : to.receivedTimed()) {
+            const auto& b = m.bytes;
+            const bool release =
+                (b[0] & 0xF0) == 0x80 || ((b[0] & 0xF0) == 0x90 && b.size() > 2 && b[2] == 0);
+            if (!release) continue;
+            if (!sameFrame) return true;
+            for (const auto& s : sent)
+                if ((s.bytes[0] & 0xF0) == 0x80 && s.frame == m.frame) return true;
+        }
         return false;
     };
     while (!heardRelease() && t.elapsed() < 10000) {
