@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -41,6 +42,7 @@ class OwnJackServer : public ::testing::Test {
     }
     void TearDown() override {
         stop();
+        if (onPipeWire()) std::filesystem::remove_all(pipeWireDir());
         const char* variable = onPipeWire() ? "PIPEWIRE_RUNTIME_DIR" : "JACK_DEFAULT_SERVER";
         if (previousName_.empty())
             unsetenv(variable);
