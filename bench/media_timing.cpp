@@ -4,8 +4,9 @@
 // media_timing player [seconds of playback, default 120]:
 // 1. Plays a dense generated file (six channels of 16th notes with pressure,
 //    120 then 180 beats per minute) to a JACK port of this program through
-//    the catalogue's JACK backend, and prints how late each message left the
-//    player (p50/p99/max), how many arrived, and the process's CPU use.
+//    the catalogue's JACK backend, and prints how many frames each message
+//    arrived away from the frame of its instant (p50/p99/max, target <= 1),
+//    how many arrived, and the process's CPU use.
 // 2. Appends 100,000 events to the MIDI file component, saves them and reads
 //    the file back with the codec, printing both counts.
 //
@@ -13,8 +14,9 @@
 // 3. Records 2,000 note-ons that a JACK client of this program sends at known
 //    frame times into the main window (standard devices, offscreen): the
 //    record button starts and stops the recording, the codec reads the saved
-//    file back, and each note's time in the file is set against its send
-//    time, both counted from the first note. Prints the error p50/p99/max,
+//    file back, and each note's time in the file is set against the frame
+//    at which the sender wrote it (JACK's frame clock, to which a recording
+//    is aligned), both counted from the first note. Prints the error p50/p99/max,
 //    the notes lost and the xruns.
 //
 // Both need a running JACK server; bench/media_timing.sh starts dummy ones,
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -111,12 +114,31 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     out.commit();
 }
 
-// A JACK client with one MIDI input that counts what arrives.
+// A JACK client with one MIDI input that counts what arrives and keeps, for
+// the first `keep` events, the absolute frame each arrived at and the cycle's
+// times, from which the frame of any instant follows as JACK maps it in that
+// cycle (jack_time_to_frames).
 class JackReceiver {
   public:
-    JackReceiver()
+    struct Arrival {
+        jack_nframes_t frame = 0;      // where the event is
+        jack_nframes_t cycleFrame = 0; // the cycle's first frame
+        jack_time_t cycleUs = 0, nextUs = 0;
+        uint32_t period = 0;
+
+        // The frame of a JACK instant, on this cycle's clock.
+        jack_nframes_t frameOf(jack_time_t us) const {
+            const double perUs =
+                static_cast<double>(period) / static_cast<double>(nextUs - cycleUs);
+            const double offset = static_cast<double>(static_cast<int64_t>(us - cycleUs)) * perUs;
+            return cycleFrame +
+                   static_cast<jack_nframes_t>(static_cast<int64_t>(std::llround(offset)));
+        }
+    };
+
+    explicit JackReceiver(size_t keep = 0)
         : client_(openJackClient("media_timing")),
-          port_(registerMidiPort(client_, "in", JackPortIsInput)) {
+          port_(registerMidiPort(client_, "in", JackPortIsInput)), arrivals_(keep) {
         if (jack_set_process_callback(client_, &JackReceiver::process, this) != 0 ||
             jack_activate(client_) != 0)
             throw Error("cannot set up the JACK receiver");
@@ -125,16 +147,34 @@ class JackReceiver {
     std::string portName() const { return jack_port_name(port_); }
     jack_client_t* client() const { return client_; }
     long received() const { return received_.load(); }
+    std::vector<Arrival> arrivals() const {
+        const auto n = std::min<size_t>(static_cast<size_t>(received_.load()), arrivals_.size());
+        return {arrivals_.begin(), arrivals_.begin() + static_cast<long>(n)};
+    }
 
   private:
     static int process(jack_nframes_t frames, void* self) {
         auto& me = *static_cast<JackReceiver*>(self);
         void* buffer = jack_port_get_buffer(me.port_, frames);
-        me.received_ += jack_midi_get_event_count(buffer);
+        const uint32_t count = jack_midi_get_event_count(buffer);
+        Arrival cycle;
+        float periodUs = 0;
+        jack_get_cycle_times(me.client_, &cycle.cycleFrame, &cycle.cycleUs, &cycle.nextUs,
+                             &periodUs);
+        cycle.period = frames;
+        auto at = static_cast<size_t>(me.received_.load(std::memory_order_relaxed));
+        for (uint32_t i = 0; i < count; ++i, ++at) {
+            jack_midi_event_t e;
+            if (at >= me.arrivals_.size() || jack_midi_event_get(&e, buffer, i) != 0) continue;
+            me.arrivals_[at] = cycle;
+            me.arrivals_[at].frame = cycle.cycleFrame + e.time;
+        }
+        me.received_.fetch_add(count, std::memory_order_release);
         return 0;
     }
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
+    std::vector<Arrival> arrivals_;
     std::atomic<long> received_{0};
 };
 
@@ -161,16 +201,26 @@ void benchPlayback(const fs::path& folder, double seconds) {
     const std::string path = (folder / "dense.mid").string();
     writeFile(path, media::writeSmf(file));
 
-    JackReceiver receiver;
+    JackReceiver receiver(total);
     live::DeviceCatalog catalog;
     catalog.add(std::make_unique<live::JackBackend>());
     const std::string device = receiver.portName();
     media::FilePlayer player(catalog, [&] { return device; });
 
-    std::vector<double> lateness;
-    lateness.reserve(total);
-    player.setTimingObserver(
-        [&](const media::SendTiming& t) { lateness.push_back(t.actualMs - t.scheduledMs); });
+    // Each message's instant on JACK's clock.
+    const int64_t steadyMinusJackUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count() -
+                                      static_cast<int64_t>(jack_get_time());
+    std::vector<jack_time_t> dueUs;
+    dueUs.reserve(total);
+    player.setTimingObserver([&](const media::SendTiming& t) {
+        const int64_t us =
+            std::chrono::duration_cast<std::chrono::microseconds>(t.due.time_since_epoch())
+                .count() -
+            steadyMinusJackUs;
+        dueUs.push_back(static_cast<jack_time_t>(us));
+    });
 
     const double cpuBefore = cpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
@@ -184,15 +234,29 @@ void benchPlayback(const fs::path& folder, double seconds) {
     // afterwards sends "all notes off", which is not counted.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const long received = receiver.received();
+    const std::vector<JackReceiver::Arrival> arrivals = receiver.arrivals();
     player.ReleasePlayer();
 
-    std::sort(lateness.begin(), lateness.end());
+    // Messages arrive in the order they were handed over: the i-th arrival
+    // belongs to the i-th message, set against the frame JACK gives its
+    // instant in the cycle it arrived in.
+    std::vector<double> error;
+    for (size_t i = 0; i < std::min(arrivals.size(), dueUs.size()); ++i) {
+        const auto off = static_cast<int32_t>(arrivals[i].frame - arrivals[i].frameOf(dueUs[i]));
+        error.push_back(std::abs(static_cast<double>(off)));
+    }
+    std::sort(error.begin(), error.end());
+    const auto within = [](double frames) {
+        return std::string("<= 1: ") + (frames <= 1 ? "met" : "MISSED");
+    };
+    const double p50 = percentile(error, 50), p99 = percentile(error, 99);
+    const double max = error.empty() ? 0 : error.back();
     row("playback: file length (s) / messages", fixed(seconds, 0) + " / " + std::to_string(total));
-    row("playback: sent / received by the JACK port",
-        std::to_string(lateness.size()) + " / " + std::to_string(received));
-    row("playback timing error p50 (ms)", fixed(percentile(lateness, 50), 3));
-    row("playback timing error p99 (ms)", fixed(percentile(lateness, 99), 3));
-    row("playback timing error max (ms)", fixed(lateness.empty() ? 0 : lateness.back(), 3));
+    row("playback: handed over / received by the JACK port",
+        std::to_string(dueUs.size()) + " / " + std::to_string(received));
+    row("playback timing error p50 (frames)", fixed(p50, 0), within(p50));
+    row("playback timing error p99 (frames)", fixed(p99, 0), within(p99));
+    row("playback timing error max (frames)", fixed(max, 0), within(max));
     row("playback CPU use (user+sys / wall, % of a core)", fixed(100 * cpu / wall, 2));
 }
 
@@ -357,8 +421,13 @@ void benchRecordingTiming(const fs::path& folder) {
     record->click();
     if (form.recording.RecordFlag != 0) throw Error("the record button did not stop the recording");
 
+    // The frames the sender wrote at, in ms: the clock a recording is aligned to.
+    std::vector<double> sentFrameMs;
+    for (const jack_nframes_t f : sender.sentAt())
+        sentFrameMs.push_back(static_cast<int32_t>(f - sender.sentAt().front()) * 1000.0 /
+                              sender.sampleRate());
     const Matched m =
-        matchNotes(sender.plan(), sender.sentMs(), recordedNotes((folder / name).string()));
+        matchNotes(sender.plan(), sentFrameMs, recordedNotes((folder / name).string()));
     std::vector<double> error;
     for (double e : m.errorMs)
         error.push_back(std::abs(e));

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs bench/media_timing: the sound-file player's timing error and
-# CPU use while playing a dense two-minute file to a JACK port, a 100,000-event
-# recording saved and read back, then the recording timing of 2,000 note-ons
-# sent through JACK. Each table runs on a private dummy JACK server of its own
-# (see bench_support.sh): 4096 frames per period for the player (the test
-# server's period), 64 frames (1.3 ms) for the recorder, where the period
-# bounds the timing. The servers ask for realtime scheduling, as a music setup
+# Builds and runs bench/media_timing: the sound-file player's timing error in
+# frames and CPU use while playing a dense two-minute file to a JACK port, a
+# 100,000-event recording saved and read back, then the recording timing of
+# 2,000 note-ons sent through JACK. Each table runs on a private dummy JACK
+# server of its own (see bench_support.sh): the player at 4096 frames per
+# period (the test server's period) and at 64 frames, the recorder at 64
+# frames (1.3 ms), where the period bounds the timing. The servers ask for realtime scheduling, as a music setup
 # would run them (without it a loaded machine gives hundreds of xruns a second
 # at 64 frames and the frame clock falls behind the wall clock); where the
 # system refuses it they run without, and the heading says so. Arguments go to
@@ -39,4 +39,5 @@ run() {
 }
 
 run 4096 player "$@"
+run 64 player "$@"
 run 64 recorder

@@ -38,6 +38,11 @@ if ! scripts/pipewire-server.sh running; then
 fi
 (
   eval "$(scripts/pipewire-server.sh env)"
-  CORVALA_JACK_SERVER=pipewire ctest --test-dir "$dir" --output-on-failure -L jack --timeout 300
+  # PipeWire's graph does not always run the sending peer, the program and
+  # the listening peer in that order within one cycle: now and then a note
+  # of the frame-exact live path tests lands one period late. Only this round
+  # gives a failing test two more runs; jackd's round above gives none.
+  CORVALA_JACK_SERVER=pipewire ctest --test-dir "$dir" --output-on-failure -L jack --timeout 300 \
+    --repeat until-pass:3
 ) || status=1
 exit $status

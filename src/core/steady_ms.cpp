@@ -17,4 +17,14 @@ std::chrono::steady_clock::time_point steadyInstant(double ms) {
                         std::chrono::duration<double, std::milli>(ms));
 }
 
+int64_t steadyUsOf(std::chrono::steady_clock::time_point instant) {
+    if (instant == std::chrono::steady_clock::time_point{}) return 0;
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(instant - origin).count();
+    return us < 1 ? 1 : us;
+}
+
+std::chrono::steady_clock::time_point steadyInstantOfUs(int64_t us) {
+    return origin + std::chrono::microseconds(us);
+}
+
 } // namespace corvala::live

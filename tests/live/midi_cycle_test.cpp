@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/live/delivery_losses.h"
 #include "engine/live/jack/midi_cycle.h"
 
 using corvala::live::CycleClock;
+using corvala::live::DeliveryLoss;
+using corvala::live::deliveryLosses;
 using corvala::live::InputCallback;
 using corvala::live::MidiBuffer;
 using corvala::live::MidiCycle;
@@ -28,8 +31,9 @@ struct Written {
 // refuses events out of frame order, which the cycle must never write.
 class MemoryBuffer : public MidiBuffer {
   public:
-    explicit MemoryBuffer(size_t room = 1 << 20, std::vector<Written> input = {})
-        : room_(room), input_(std::move(input)) {}
+    explicit MemoryBuffer(size_t room = 1 << 20, std::vector<Written> input = {},
+                          size_t maxEvent = 1 << 20)
+        : room_(room), maxEvent_(maxEvent), input_(std::move(input)) {}
     uint32_t count() const override { return static_cast<uint32_t>(input_.size()); }
     bool read(uint32_t i, MidiEvent& e) const override {
         e = {input_[i].offset, input_[i].bytes.data(), input_[i].bytes.size()};
@@ -41,15 +45,18 @@ class MemoryBuffer : public MidiBuffer {
                           << written.back().offset;
             return false;
         }
+        if (length > maxEvent_) ADD_FAILURE() << "an event longer than the buffer can take";
         if (length > room_) return false;
         room_ -= length;
         written.push_back({offset, Bytes(bytes, bytes + length)});
         return true;
     }
+    size_t maxEventSize() const override { return maxEvent_; }
     std::vector<Written> written;
 
   private:
     size_t room_;
+    size_t maxEvent_;
     std::vector<Written> input_;
 };
 
@@ -65,11 +72,11 @@ Bytes note(uint8_t n) {
 }
 
 void send(MidiCycle& cycle, const Bytes& b) {
-    cycle.send(b.data(), b.size());
+    cycle.post(b.data(), b.size());
 }
 
 void sendAtFrame(MidiCycle& cycle, uint32_t frame, const Bytes& b) {
-    ASSERT_TRUE(cycle.sendAt(int64_t{frame} * 1000, b.data(), b.size()));
+    ASSERT_TRUE(cycle.post(b.data(), b.size(), int64_t{frame} * 1000));
 }
 
 } // namespace
@@ -112,7 +119,7 @@ TEST(MidiCycle, TimedSendsGoOutAtTheirFramesMergedWithTheInputsSends) {
     sendAtFrame(cycle, 105, note(6));  // same frame: sending order
     sendAtFrame(cycle, 130, note(30)); // the next cycle
     sendAtFrame(cycle, 90, note(90));  // late: at the cycle's start
-    const InputCallback sink = [&](const uint8_t* b, size_t n, int64_t) { cycle.send(b, n); };
+    const InputCallback sink = [&](const uint8_t* b, size_t n, int64_t) { cycle.post(b, n); };
     const MemoryBuffer in(0, {{7, note(7)}, {12, note(13)}});
     MemoryBuffer out;
     cycle.run(20, 100, &in, out, &sink, clock);
@@ -151,7 +158,7 @@ TEST(MidiCycle, AFullBufferKeepsTheRestInOrderForTheNextCycles) {
     sendAtFrame(cycle, 5, note(4));
     const Bytes clockTick{0xF8}; // would fit where a note no longer does, but must not overtake
     const InputCallback sink = [&](const uint8_t* b, size_t n, int64_t) {
-        cycle.send(b, n);
+        cycle.post(b, n);
         send(cycle, clockTick);
     };
     const MemoryBuffer in(0, {{9, note(9)}});
@@ -166,7 +173,6 @@ TEST(MidiCycle, AFullBufferKeepsTheRestInOrderForTheNextCycles) {
     EXPECT_EQ(roomy.written,
               (std::vector<Written>{
                   {0, note(3)}, {0, note(4)}, {0, note(9)}, {0, clockTick}, {0, note(20)}}));
-    EXPECT_EQ(cycle.lost(), 0u);
 }
 
 TEST(MidiCycle, WhatTheBacklogCannotHoldIsCountedLost) {
@@ -176,20 +182,50 @@ TEST(MidiCycle, WhatTheBacklogCannotHoldIsCountedLost) {
     const InputCallback sink = [&](const uint8_t*, size_t, int64_t) {
         for (int i = 0; i < 1500; ++i) {
             const Bytes b{0x90, static_cast<uint8_t>(i % 128), static_cast<uint8_t>(i / 128 + 1)};
-            cycle.send(b.data(), b.size());
+            cycle.post(b.data(), b.size());
             sent.push_back(b);
         }
     };
     const MemoryBuffer in(0, {{0, note(0)}});
+    const uint64_t lostBefore = deliveryLosses(DeliveryLoss::QueueFull);
     MemoryBuffer none(0);
     cycle.run(16, 0, &in, none, &sink, clock);
     EXPECT_TRUE(none.written.empty());
-    EXPECT_GT(cycle.lost(), 0u);
-    const uint64_t kept = sent.size() - cycle.lost();
+    const uint64_t lost = deliveryLosses(DeliveryLoss::QueueFull) - lostBefore;
+    EXPECT_GT(lost, 0u);
+    const uint64_t kept = sent.size() - lost;
 
     MemoryBuffer roomy;
     cycle.run(16, 16, nullptr, roomy, nullptr, clock);
     ASSERT_EQ(roomy.written.size(), kept);
     for (size_t i = 0; i < kept; ++i)
         EXPECT_EQ(roomy.written[i].bytes, sent[i]) << i;
+}
+
+// SysEx of any length the buffer takes goes out whole, also through the
+// backlog; one longer than the buffer's largest event is dropped and counted,
+// and holds up nothing after it.
+TEST(MidiCycle, SysExGoesWholeOrNotAtAll) {
+    MidiCycle cycle;
+    MsClock clock;
+    auto sysex = [](size_t length, uint8_t fill) {
+        Bytes b(length, fill);
+        b.front() = 0xF0;
+        b.back() = 0xF7;
+        return b;
+    };
+    const Bytes small = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    const Bytes fits = sysex(3000, 0x11), tooLarge = sysex(5000, 0x22), later = sysex(4000, 0x33);
+    for (const Bytes* b : {&small, &fits, &tooLarge, &later})
+        send(cycle, *b);
+    const uint64_t tooLargeBefore = deliveryLosses(DeliveryLoss::TooLarge);
+
+    MemoryBuffer first(3100, {}, 4096); // room for the first two only
+    cycle.run(64, 0, nullptr, first, nullptr, clock);
+    EXPECT_EQ(first.written, (std::vector<Written>{{0, small}, {0, fits}}));
+    EXPECT_EQ(deliveryLosses(DeliveryLoss::TooLarge) - tooLargeBefore, 1u);
+
+    MemoryBuffer second(1 << 20, {}, 4096); // the backlog's long message
+    cycle.run(64, 64, nullptr, second, nullptr, clock);
+    EXPECT_EQ(second.written, (std::vector<Written>{{0, later}}));
 }

@@ -2,6 +2,7 @@
 // by python3-mido, an independent writer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,12 +16,14 @@
 #include "core/steady_ms.h"
 #include "engine/media/file_player.h"
 #include "engine/media/smf_file_io.h"
+#include "support/eventually.h"
 #include "support/memory_backend.h"
 
 namespace corvala::media {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using corvala::testing::eventually;
 namespace fs = std::filesystem;
 
 // Each file holds events on the channels and times that the tests below expect.
@@ -99,7 +102,11 @@ class CountingBackend : public live::MemoryBackend {
             ++*count_;
         }
         ~Counted() override { --*count_; }
-        void send(const uint8_t* bytes, size_t length) override { inner_->send(bytes, length); }
+        void post(const uint8_t* bytes, size_t length, Clock::time_point when) override {
+            inner_->post(bytes, length, when);
+        }
+        void dropQueued() override { inner_->dropQueued(); }
+        void flush() override { inner_->flush(); }
 
       private:
         std::unique_ptr<live::OutputConnection> inner_;
@@ -197,11 +204,15 @@ TEST_F(FilePlayerTest, PlaysAllTracksInTimeOrderFollowingTheTempoChange) {
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("event " + std::to_string(i));
         EXPECT_EQ(expected[i].bytes, got[i].bytes);
-        const double at = static_cast<double>(got[i].ms - before);
+        // Playback starts one look-ahead after the file is ready.
+        const double at = static_cast<double>(got[i].ms - before) -
+                          static_cast<double>(FilePlayer::kLookAhead.count());
         EXPECT_GE(at, expected[i].ms - 1);
         EXPECT_LE(at, expected[i].ms + kLateMargin);
         EXPECT_DOUBLE_EQ(expected[i].ms, timings[i].scheduledMs);
-        EXPECT_GE(timings[i].actualMs, timings[i].scheduledMs);
+        // Handed over ahead of its instant, never earlier than the look-ahead.
+        EXPECT_GE(timings[i].postedMs,
+                  timings[i].scheduledMs - static_cast<double>(FilePlayer::kLookAhead.count()));
     }
 }
 
@@ -244,6 +255,22 @@ TEST_F(FilePlayerTest, StopReleasesSoundingNotesAndSendsNothingAfter) {
     player_.ReleasePlayer();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(expected.size(), sent().size());
+}
+
+// Messages are handed to the output ahead of their instants; Stop drops those
+// not yet due, so none of them sounds after it.
+TEST_F(FilePlayerTest, StopDropsWhatWasHandedOverAheadOfItsInstant) {
+    std::atomic<int> posted{0};
+    player_.setTimingObserver([&](const SendTiming&) { posted.fetch_add(1); });
+    player_.PlayFile(path("format0.mid"));
+    ASSERT_TRUE(eventually([&] { return posted.load() > 0; }));
+    player_.StopPlayback(); // well inside the look-ahead of the first instant
+    std::this_thread::sleep_for(FilePlayer::kLookAhead + std::chrono::milliseconds(100));
+    for (const Bytes& b : bytesOf(sent())) {
+        const auto at = [&](size_t i) { return static_cast<int16_t>(i < b.size() ? b[i] : 0); };
+        const midi::Message m{at(0), at(1), at(2)};
+        EXPECT_FALSE(m.startsNote()) << "a note of the file sounded after Stop";
+    }
 }
 
 TEST_F(FilePlayerTest, NewFileStopsThePreviousOneFirst) {

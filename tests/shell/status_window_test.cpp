@@ -8,11 +8,13 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "app/shell/form1_layout.h"
 #include "core/guard.h"
+#include "engine/media/smf_codec.h"
 #include "support/midi_bytes.h"
 #include "support/mouse.h"
 #include "widgets/twips.h"
@@ -168,6 +170,27 @@ INSTANTIATE_TEST_SUITE_P(
                         QTest::mouseClick(p.control<Button>("Command1"), Qt::LeftButton);
                     },
                     "Take not saved"},
+        ProblemCase{"SysExTooLongForTheOutput",
+                    [](StatusWindow& t) {
+                        // A file whose SysEx no output can carry, played.
+                        auto& p = static_cast<Problems&>(t);
+                        static QTemporaryDir folder;
+                        corvala::media::SmfEvent sysex;
+                        sysex.status = corvala::media::kSmfSysEx;
+                        sysex.payload.assign(70000, 0x11);
+                        sysex.payload.back() = 0xF7;
+                        corvala::media::SmfFile file;
+                        file.tracks.push_back({{sysex}});
+                        const auto bytes = corvala::media::writeSmf(file);
+                        std::ofstream((folder.path() + "/sysex.mid").toStdString(),
+                                      std::ios::binary)
+                            .write(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<long>(bytes.size()));
+                        ASSERT_TRUE(p.control<DirList>("Dir1")->setPath(folder.path()));
+                        p.control<TextBox>("Text3")->setText(QStringLiteral("sysex.mid"));
+                        QTest::mouseClick(p.control<Button>("Command6"), Qt::LeftButton);
+                    },
+                    "1 MIDI message was not sent: longer than the output can carry"},
         ProblemCase{"TipsOptionNotStored",
                     [](StatusWindow& t) {
                         auto& p = static_cast<Problems&>(t);

@@ -98,6 +98,12 @@ class Peer {
         return p && (jack_port_flags(p) & JackPortIsPhysical) &&
                (jack_port_flags(p) & JackPortIsInput);
     }
+    // The longest MIDI event the server's buffers carry, as the input's
+    // buffer says; 0 before the first cycle.
+    size_t maxEventSize() const {
+        std::lock_guard lock(mutex_);
+        return maxEventSize_;
+    }
     bool connect(const std::string& from, const std::string& to) {
         return jack_connect(client_, from.c_str(), to.c_str()) == 0;
     }
@@ -133,6 +139,7 @@ class Peer {
             p.pending_.clear();
         }
         void* in = jack_port_get_buffer(p.in_, frames);
+        p.maxEventSize_ = jack_midi_max_event_size(in);
         const jack_nframes_t n = jack_midi_get_event_count(in);
         for (jack_nframes_t i = 0; i < n; ++i) {
             jack_midi_event_t e;
@@ -147,6 +154,7 @@ class Peer {
     jack_port_t* in_ = nullptr;
     mutable std::mutex mutex_;
     std::vector<Timed> pending_, sent_, received_;
+    size_t maxEventSize_ = 0;
 };
 
 } // namespace corvala::testing

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/steady_ms.h"
+#include "engine/live/output_writer.h"
 
 namespace corvala::live {
 
@@ -41,18 +42,39 @@ class MemoryInput : public InputConnection {
     std::string name_;
 };
 
+// Records a message when it is due: at once when nothing waits before it,
+// else through a writer thread as a device without its own clock has.
 class MemoryOutput : public OutputConnection {
   public:
     MemoryOutput(std::shared_ptr<MemoryBackend::State> state, std::string name)
         : state_(std::move(state)), name_(std::move(name)) {}
-    void send(const uint8_t* bytes, size_t length) override {
+    void post(const uint8_t* bytes, size_t length, Clock::time_point when) override {
+        if (waiting_.load() == 0 && when <= Clock::now()) {
+            record(bytes, length);
+            return;
+        }
+        waiting_.fetch_add(1);
+        if (!writer_.post(bytes, length, when)) waiting_.fetch_sub(1);
+    }
+    void dropQueued() override {
+        writer_.drop();
+        waiting_.store(0);
+    }
+    void flush() override { writer_.flush(); }
+
+  private:
+    void record(const uint8_t* bytes, size_t length) {
         std::lock_guard lock(state_->mutex);
         state_->sent[name_].push_back({std::vector<uint8_t>(bytes, bytes + length), steadyMs()});
     }
 
-  private:
     std::shared_ptr<MemoryBackend::State> state_;
     std::string name_;
+    std::atomic<int> waiting_{0};
+    OutputWriter writer_{[this](const uint8_t* bytes, size_t length) {
+        record(bytes, length);
+        waiting_.fetch_sub(1);
+    }};
 };
 
 } // namespace

@@ -35,4 +35,12 @@ std::string notesOutOfRangeText(uint64_t count) {
            "(C-1 to G9)";
 }
 
+std::string deliveryLossText(live::DeliveryLoss cause, uint64_t count) {
+    const std::string what =
+        std::to_string(count) + (count == 1 ? " MIDI message was" : " MIDI messages were");
+    if (cause == live::DeliveryLoss::TooLarge)
+        return what + " not sent: longer than the output can carry";
+    return what + " not sent: the output's queue was full";
+}
+
 } // namespace corvala::shell

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/live/delivery_losses.h"
+
 namespace corvala::shell {
 
 struct PortStatus {
@@ -23,5 +25,8 @@ std::string statusText(const PortStatus& in, const PortStatus& out,
 
 // The log line for notes an offset pushed out of range since the last report.
 std::string notesOutOfRangeText(uint64_t count);
+// "2 MIDI messages were not sent: ..." for messages an output could not
+// deliver, one line per cause.
+std::string deliveryLossText(live::DeliveryLoss cause, uint64_t count);
 
 } // namespace corvala::shell

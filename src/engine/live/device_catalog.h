@@ -31,24 +31,23 @@ class InputConnection {
     virtual ~InputConnection() = default;
 };
 
-// An open output. send() may be called from any thread; callers serialise it
-// unless sendsFromAnyThread().
+// An open output: every message the program sends goes through post().
 class OutputConnection {
   public:
+    using Clock = std::chrono::steady_clock;
     virtual ~OutputConnection() = default;
-    // Sends one complete message at once.
-    virtual void send(const uint8_t* bytes, size_t length) = 0;
-    // True when concurrent sends need no lock (and take none).
-    virtual bool sendsFromAnyThread() const { return false; }
-    // GUI thread: sends the message at that instant, timed by the device
-    // itself; false when it cannot (the caller then times it).
-    virtual bool sendAt(std::chrono::steady_clock::time_point /*at*/, const uint8_t* /*bytes*/,
-                        size_t /*length*/) {
-        return false;
-    }
-    // GUI thread: drops what sendAt() queued; none of it goes out after this
-    // returns.
-    virtual void clearTimed() {}
+    // Any thread, without a lock or a wait: the message goes out whole at
+    // `when` (the zero time_point or a past instant: at once), in the order
+    // posted at one instant. One that cannot be delivered (no room, longer
+    // than the output can ever carry) is not sent and is counted in the
+    // delivery losses; it is never cut, padded or split.
+    virtual void post(const uint8_t* bytes, size_t length, Clock::time_point when = {}) = 0;
+    // GUI thread: drops what waits for its instant; none of it goes out after
+    // this returns.
+    virtual void dropQueued() {}
+    // GUI thread (or the player's): waits (briefly) until what was posted
+    // for now is out.
+    virtual void flush() {}
     // Left/right gain 0..65535 where volumeSupported(); GUI thread.
     virtual bool volumeSupported() const { return false; }
     virtual uint16_t volumeLeft() const { return 0; }

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -9,7 +8,6 @@
 #include "core/short_message.h"
 #include "engine/live/midi_ports.h"
 #include "engine/live/sounding_notes.h"
-#include "engine/live/timed_sender.h"
 
 namespace corvala::live {
 
@@ -38,13 +36,12 @@ struct MidiOutputPort::Impl {
         connection = e.backend->openOutput(e.info.name);
         live.store(connection.get());
         started = false;
-        origin = TimedSender::Clock::now();
+        origin = OutputConnection::Clock::now();
     }
 
     void close() {
         if (!connection) return;
-        timer.reset();
-        connection->clearTimed();
+        clearTimed();
         releaseSounding();
         // No sender of another thread may still hold the connection.
         live.store(nullptr);
@@ -59,38 +56,40 @@ struct MidiOutputPort::Impl {
             send(m);
     }
 
-    // Any thread: one message on the wire, whole. A JACK output takes it
-    // without a lock; the others are serialised here.
+    // Any thread: one message to the output at once, without a lock.
     void send(const ShortMessage& m) {
         // Announce the use before looking, so close() sees it (both seq_cst).
         users.fetch_add(1);
         if (OutputConnection* c = live.load()) {
-            if (c->sendsFromAnyThread()) {
-                c->send(m.bytes.data(), m.length);
-            } else {
-                std::lock_guard lock(sendMutex);
-                c->send(m.bytes.data(), m.length);
-            }
+            c->post(m.bytes.data(), m.length);
             sounding.sent(m);
         }
         users.fetch_sub(1);
     }
 
     void sendAt(double ms, const ShortMessage& m) {
-        const auto at = origin + std::chrono::duration_cast<TimedSender::Clock::duration>(
+        const auto at = origin + std::chrono::duration_cast<OutputConnection::Clock::duration>(
                                      std::chrono::duration<double, std::milli>(ms));
-        if (connection->sendAt(at, m.bytes.data(), m.length)) {
-            sounding.sent(m);
-            return;
-        }
-        if (!timer)
-            timer = std::make_unique<TimedSender>([this](const ShortMessage& x) { send(x); });
-        timer->schedule(at, m);
+        connection->post(m.bytes.data(), m.length, at);
+        takeSounded(OutputConnection::Clock::now());
+        timed.emplace_back(at, m);
     }
 
+    // GUI thread: the timed messages whose instant has passed are sounding.
+    void takeSounded(OutputConnection::Clock::time_point now) {
+        std::erase_if(timed, [&](const auto& t) {
+            if (t.first > now) return false;
+            sounding.sent(t.second);
+            return true;
+        });
+    }
+
+    // Timed messages dropped before their instant never sounded.
     void clearTimed() {
-        if (timer) timer->clear();
-        if (connection) connection->clearTimed();
+        if (!connection) return;
+        connection->dropQueued();
+        takeSounded(OutputConnection::Clock::now());
+        timed.clear();
     }
 
     DeviceCatalog& catalog;
@@ -99,11 +98,11 @@ struct MidiOutputPort::Impl {
     std::unique_ptr<OutputConnection> connection; // replaced on the GUI thread only
     std::atomic<OutputConnection*> live{nullptr}; // what other threads send to
     std::atomic<int> users{0};                    // senders holding live
-    std::mutex sendMutex;                         // serialises sends of a connection that needs it
     SoundingNotes sounding;
-    std::unique_ptr<TimedSender> timer; // created by the first timed send
+    // Timed messages not yet known to have sounded, with their instants.
+    std::vector<std::pair<OutputConnection::Clock::time_point, ShortMessage>> timed;
     bool started = false;
-    TimedSender::Clock::time_point origin; // Time 0: the open or the last start
+    OutputConnection::Clock::time_point origin; // Time 0: the open or the last start
 };
 
 MidiOutputPort::MidiOutputPort(DeviceCatalog& catalog) : impl_(std::make_unique<Impl>(catalog)) {}
@@ -177,7 +176,7 @@ void MidiOutputPort::handOver() {
 void MidiOutputPort::start() {
     if (!impl_->connection) throw Error("MIDI output: cannot start a port that is not open");
     impl_->started = true;
-    impl_->origin = TimedSender::Clock::now();
+    impl_->origin = OutputConnection::Clock::now();
 }
 
 void MidiOutputPort::stop() {

@@ -137,8 +137,7 @@ class MidiOutputPort {
     // is dropped. sendAt's ms count from the open or the last start.
     void sendNow(midi::Message m);
     void sendAt(double ms, midi::Message m);
-    // Any thread, never blocks on the GUI thread's work for a JACK output:
-    // what the live rule sends.
+    // Any thread, without a lock or a wait: what the live rule sends.
     void sendFromInput(midi::Message m);
 
     void setMessage(int16_t status) { message_ = status; }

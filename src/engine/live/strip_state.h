@@ -23,8 +23,11 @@ struct StripState {
     }
 };
 
-// A sequence lock over plain atomic values: one writer, readers that never
-// wait on it and never allocate. A reader that overlaps a publish reads again.
+// Two copies of the state, each a sequence lock over plain atomic values: one
+// writer, readers that never allocate and never wait for the writer. The
+// writer writes one copy and then the other, so a reader that finds one
+// being written (the window preempted mid-publish) reads the other, whole:
+// the last complete snapshot or the new one.
 class StripStateCell {
   public:
     StripStateCell() { publish(StripState{}); }
@@ -35,11 +38,18 @@ class StripStateCell {
     StripState read() const;
 
   private:
-    std::atomic<uint64_t> sequence_{0};
-    std::array<std::atomic<double>, kStrips> offset_{};
-    std::array<std::atomic<bool>, kStrips> active_{};
-    std::atomic<int> capo_{0};
-    std::atomic<bool> through_{false};
+    struct Copy {
+        std::atomic<uint64_t> sequence{0};
+        std::array<std::atomic<double>, kStrips> offset{};
+        std::array<std::atomic<bool>, kStrips> active{};
+        std::atomic<int> capo{0};
+        std::atomic<bool> through{false};
+
+        void write(const StripState& state);
+        // False when a write overlapped the read.
+        bool read(StripState& state) const;
+    };
+    std::array<Copy, 2> copies_;
 };
 
 } // namespace corvala::live

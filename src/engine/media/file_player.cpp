@@ -131,13 +131,15 @@ void FilePlayer::StopPlayback() {
 
     const std::unique_ptr<Playback> ended = std::move(playback_);
     Playback& p = *ended;
+    // What was handed over ahead of its instant never sounds.
+    p.output->dropQueued();
     for (const live::ShortMessage& release : p.sounding.releaseAll())
-        p.output->send(release.bytes.data(), release.length);
+        p.output->post(release.bytes.data(), release.length);
     for (int ch = 0; ch < midi::kChannels; ++ch) {
         if ((p.usedChannels & (1u << ch)) == 0) continue;
         const midi::Message off = midi::Message::allNotesOff(ch);
         if (const auto bytes = live::encodeShortMessage(off.status, off.data1, off.data2))
-            p.output->send(bytes->bytes.data(), bytes->length);
+            p.output->post(bytes->bytes.data(), bytes->length);
     }
 }
 
@@ -184,18 +186,29 @@ void FilePlayer::run(Playback& p) {
         p.list = playableMessages(smf);
     });
     live::preferRealtimeScheduling();
-    // Timing starts once the file is ready, so a long load delays no message.
-    p.start = Clock::now();
+    // Timing starts once the file is ready, so a long load delays no message,
+    // and one look-ahead later, so the first messages go ahead of their
+    // instants too.
+    p.start = Clock::now() + kLookAhead;
+    auto dueOf = [&](double ms) {
+        return p.start + std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double, std::milli>(ms));
+    };
+    bool stopped = false;
     for (const TimedMessage& m : p.list.messages) {
-        const auto due = p.start + std::chrono::duration_cast<Clock::duration>(
-                                       std::chrono::duration<double, std::milli>(m.ms));
+        const auto due = dueOf(m.ms);
         {
             std::unique_lock lock(mutex_);
-            if (stopRequested_.wait_until(lock, due, [this] { return stopping_; })) break;
+            stopped =
+                stopRequested_.wait_until(lock, due - kLookAhead, [this] { return stopping_; });
         }
-        const auto sentAt = Clock::now();
+        if (stopped) break;
+        const auto postedAt = Clock::now();
         const std::span<const uint8_t> bytes = p.list.bytesOf(m);
-        if (!guarded("sound player", [&] { p.output->send(bytes.data(), bytes.size()); })) break;
+        if (!guarded("sound player", [&] { p.output->post(bytes.data(), bytes.size(), due); })) {
+            stopped = true;
+            break;
+        }
         if (m.length != 0) {
             live::ShortMessage sent;
             std::copy(bytes.begin(), bytes.end(), sent.bytes.begin());
@@ -204,8 +217,16 @@ void FilePlayer::run(Playback& p) {
             p.usedChannels |= static_cast<uint16_t>(1u << midi::channelOf(bytes[0]));
         }
         if (p.observer)
-            p.observer({m.ms, std::chrono::duration<double, std::milli>(sentAt - p.start).count()});
+            p.observer(
+                {m.ms, std::chrono::duration<double, std::milli>(postedAt - p.start).count(), due});
     }
+    // Playing lasts until the last message is out.
+    if (!stopped && !p.list.messages.empty()) {
+        std::unique_lock lock(mutex_);
+        stopped = stopRequested_.wait_until(lock, dueOf(p.list.messages.back().ms),
+                                            [this] { return stopping_; });
+    }
+    if (!stopped) guarded("sound player", [&] { p.output->flush(); });
     std::lock_guard lock(mutex_);
     playing_ = false;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The sound-file player: plays a Standard MIDI File (format 0 or 1) to the
-// output device chosen in the window, from a thread of its own that sends each
-// event at the playback's start instant plus the event's time, so timing
-// errors never add up over a long file.
+// output device chosen in the window, from a thread of its own that hands
+// each event to the output kLookAhead before its instant (the playback's
+// start instant plus the event's time), so the output writes it at that
+// instant (a JACK output at its frame) and timing errors never add up over a
+// long file.
 //
 // Threads: the public members are called on the GUI thread; the playback
-// thread only sends to the output connection.
+// thread only posts to the output connection.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -49,14 +52,21 @@ struct PlayList {
 // earlier track first). Meta events only steer the timing.
 PlayList playableMessages(const SmfFile& file);
 
-// How late one message went out: both times in ms after the start of playback.
+// When one message was handed to the output: its time and the instant of
+// posting, in ms after the start of playback, and the instant it is due.
 struct SendTiming {
     double scheduledMs = 0;
-    double actualMs = 0;
+    double postedMs = 0;
+    std::chrono::steady_clock::time_point due;
 };
 
 class FilePlayer : public SoundPlayer {
   public:
+    // How long before its instant a message goes to the output: more than a
+    // JACK period of 4,096 frames at 48 kHz (85 ms), so the message is there
+    // before the cycle that holds its frame begins.
+    static constexpr std::chrono::milliseconds kLookAhead{150};
+
     // outputDeviceName gives the name of the output device chosen in the
     // window; PlayFile opens that device through the catalogue.
     FilePlayer(live::DeviceCatalog& catalog, std::function<std::string()> outputDeviceName);
@@ -71,16 +81,17 @@ class FilePlayer : public SoundPlayer {
     // file that cannot be read or is not a valid MIDI file, and for an output
     // that cannot be opened.
     void PlayFile(const std::string& path) override;
-    // Ends the playback thread without waiting out its sleep, then releases
-    // every note it left sounding and sends "all notes off" on each channel
-    // it used. Does nothing when no playback was started since the last stop.
+    // Ends the playback thread without waiting out its sleep, drops what it
+    // handed to the output ahead of its instant, then releases every note it
+    // left sounding and sends "all notes off" on each channel it used. Does
+    // nothing when no playback was started since the last stop.
     void StopPlayback() override;
     // Stops, then closes the output device at once.
     void ReleasePlayer() override;
 
-    // True while the playback thread still has messages to send.
-    bool playing() const;
-    // Called on the playback thread right after each message is sent; takes
+    // True until the last message's instant has passed and it is out.
+    bool playing() const override;
+    // Called on the playback thread right after each message is posted; takes
     // effect from the next PlayFile.
     void setTimingObserver(std::function<void(const SendTiming&)> observer);
 

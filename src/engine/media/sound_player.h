@@ -14,6 +14,8 @@ class SoundPlayer {
     virtual void StopPlayback() = 0;
     // Frees the output device, so the ports can reopen it at once.
     virtual void ReleasePlayer() = 0;
+    // True while a file plays.
+    virtual bool playing() const = 0;
 };
 
 } // namespace corvala::media

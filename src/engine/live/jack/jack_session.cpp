@@ -41,6 +41,7 @@ class JackMidiBuffer : public MidiBuffer {
     bool write(uint32_t offset, const uint8_t* bytes, size_t length) override {
         return jack_midi_event_write(buffer_, offset, bytes, length) == 0;
     }
+    size_t maxEventSize() const override { return jack_midi_max_event_size(buffer_); }
 
   private:
     void* buffer_;
@@ -83,13 +84,11 @@ class JackOutput : public OutputConnection {
         session_.flush();
         close_();
     }
-    void send(const uint8_t* bytes, size_t length) override { session_.send(bytes, length); }
-    bool sendsFromAnyThread() const override { return true; }
-    bool sendAt(std::chrono::steady_clock::time_point at, const uint8_t* bytes,
-                size_t length) override {
-        return session_.sendAt(at, bytes, length);
+    void post(const uint8_t* bytes, size_t length, Clock::time_point when) override {
+        session_.post(bytes, length, steadyUsOf(when));
     }
-    void clearTimed() override { session_.clearTimed(); }
+    void dropQueued() override { session_.clearTimed(); }
+    void flush() override { session_.flush(); }
 
   private:
     JackSession& session_;
@@ -359,12 +358,12 @@ void JackSession::attachSynth(JackAudioSource* synth) {
     synth_.attach(synth);
 }
 
-void JackSession::sendToSynth(const uint8_t* bytes, size_t length) {
-    synth_.send(cycle_, bytes, length);
+void JackSession::postToSynth(const uint8_t* bytes, size_t length, int64_t atUs) {
+    synth_.post(cycle_, bytes, length, atUs);
 }
 
-void JackSession::send(const uint8_t* bytes, size_t length) {
-    cycle_.send(bytes, length);
+void JackSession::post(const uint8_t* bytes, size_t length, int64_t atUs) {
+    cycle_.post(bytes, length, atUs);
 }
 
 void JackSession::flush() {
@@ -380,17 +379,16 @@ void JackSession::waitForCycles() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-bool JackSession::sendAt(std::chrono::steady_clock::time_point at, const uint8_t* bytes,
-                         size_t length) {
-    const int64_t us =
-        std::chrono::duration_cast<std::chrono::microseconds>(at - steadyInstant(0)).count();
-    return cycle_.sendAt(us, bytes, length);
-}
-
 void JackSession::clearTimed() {
     std::lock_guard lock(mutex_);
     cycle_.clearTimed();
     // The process thread sees the new round at its next cycle's start.
+    waitForCycles();
+}
+
+void JackSession::clearSynthTimed() {
+    std::lock_guard lock(mutex_);
+    synth_.clearTimed();
     waitForCycles();
 }
 
@@ -402,15 +400,16 @@ int JackSession::process(uint32_t frames, void* self) {
     JackMidiBuffer outBuffer(out);
     const InputCallback* sink = s.sink_.load();
     const JackMidiBuffer inBuffer(sink ? jack_port_get_buffer(s.in_, frames) : nullptr);
-    s.cycle_.run(frames, jack_last_frame_time(s.client_), sink ? &inBuffer : nullptr, outBuffer,
-                 sink, JackClock(s.client_, s.clockOffsetUs_));
+    const jack_nframes_t first = jack_last_frame_time(s.client_);
+    const JackClock clock(s.client_, s.clockOffsetUs_);
+    s.cycle_.run(frames, first, sink ? &inBuffer : nullptr, outBuffer, sink, clock);
     float* left = nullptr;
     float* right = nullptr;
     if (s.synth_.attached()) {
         left = static_cast<float*>(jack_port_get_buffer(s.audio_[0], frames));
         right = static_cast<float*>(jack_port_get_buffer(s.audio_[1], frames));
     }
-    s.synth_.render(frames, left, right);
+    s.synth_.render(frames, first, clock, left, right);
     s.inCallback_.store(false, std::memory_order_release);
     s.cycles_.fetch_add(1, std::memory_order_release);
     return 0;

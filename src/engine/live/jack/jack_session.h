@@ -64,19 +64,16 @@ class JackSession {
     // it is empty.
     std::unique_ptr<OutputConnection> openOutput(const std::string& destination);
 
-    // Any thread. Inside the process callback the message is written at the
-    // frame of the input event being handled; elsewhere it waits for the
-    // start of the next cycle.
-    void send(const uint8_t* bytes, size_t length);
+    // Any thread, no lock: the message goes out at the frame of atUs
+    // (steadyUsOf(); 0 or past: at the next cycle's start). Inside the process
+    // callback's input dispatch it is written at the frame of the input event
+    // being handled.
+    void post(const uint8_t* bytes, size_t length, int64_t atUs);
     // GUI thread: waits (briefly, never while the server is gone) until what
-    // was sent reached a cycle.
+    // was posted for now reached a cycle.
     void flush();
-    // GUI thread: the message goes out at the frame of that instant (at the
-    // start of the first cycle after it, when late); false when too many
-    // wait already.
-    bool sendAt(std::chrono::steady_clock::time_point at, const uint8_t* bytes, size_t length);
-    // GUI thread: drops what sendAt() queued; none of it goes out after this
-    // returns.
+    // GUI thread: drops what waits for its instant; none of it goes out
+    // after this returns.
     void clearTimed();
 
     // GUI thread: the synthesizer the client's audio outputs "synth_left"
@@ -84,10 +81,11 @@ class JackSession {
     // ports), or none; once it returns with none the old one is not used
     // again. Throws corvala::Error without a server.
     void attachSynth(JackAudioSource* synth);
-    // Any thread: a message for the attached synthesizer. Inside the process
-    // callback it takes effect at the frame of the input event being handled;
-    // elsewhere at the start of the next cycle.
-    void sendToSynth(const uint8_t* bytes, size_t length);
+    // Any thread, no lock: a message for the attached synthesizer, at the
+    // frame of atUs as post() has it.
+    void postToSynth(const uint8_t* bytes, size_t length, int64_t atUs);
+    // GUI thread: as clearTimed(), for the synthesizer.
+    void clearSynthTimed();
     // GUI thread: a synthesizer that plays through an audio driver because no
     // server answered when it was made. As soon as a server answers, the
     // watcher runs handOver (which stops that driver) and attaches it as

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/live/delivery_losses.h"
+
 namespace corvala::live {
 
 namespace {
@@ -13,102 +15,116 @@ bool MidiCycle::dispatching() const {
     return tlsDispatching == this;
 }
 
-void MidiCycle::send(const uint8_t* bytes, size_t length) {
+bool MidiCycle::post(const uint8_t* bytes, size_t length, int64_t atUs) {
     if (dispatching()) {
         write(cycleOffset_, bytes, length);
-        return;
+        return true;
     }
-    if (!mailbox_.push(bytes, length)) lost_.fetch_add(1, std::memory_order_relaxed);
-}
-
-bool MidiCycle::sendAt(int64_t steadyUs, const uint8_t* bytes, size_t length) {
-    return timedMailbox_.push(bytes, length, steadyUs, timedGeneration_.load());
+    return mailbox_.push(bytes, length, atUs, generation_.load());
 }
 
 void MidiCycle::clearTimed() {
-    timedGeneration_.fetch_add(1);
+    generation_.fetch_add(1);
 }
 
 void MidiCycle::reset() {
     MidiMailbox::Item stale;
-    while (mailbox_.pop(stale) || timedMailbox_.pop(stale)) {
-    }
-    backlogSize_ = 0;
-    timedCount_ = 0;
+    while (mailbox_.pop(stale))
+        mailbox_.release(stale);
+    for (; backlogSize_ > 0; --backlogSize_, backlogHead_ = (backlogHead_ + 1) % kBacklog)
+        mailbox_.release(backlog_[backlogHead_]);
+    timed_.clear(mailbox_);
 }
 
-// The heap of timed sends holds the soonest first, in sending order at one
-// frame.
-bool MidiCycle::later(const Timed& a, const Timed& b) {
-    const auto d = static_cast<int32_t>(a.frame - b.frame);
-    return d != 0 ? d > 0 : a.order > b.order;
-}
-
-void MidiCycle::takeTimed(const CycleClock& clock) {
-    const uint32_t generation = timedGeneration_.load();
-    if (generation != seenGeneration_) {
-        timedCount_ = 0;
-        seenGeneration_ = generation;
-    }
+void MidiCycle::takeIn() {
+    seenGeneration_ = generation_.load();
     MidiMailbox::Item item;
-    while (timedCount_ < kTimed && timedMailbox_.pop(item)) {
-        if (item.generation != generation) continue;
-        timed_[timedCount_++] = {clock.frameAt(item.atUs), timedOrder_++, item};
-        std::push_heap(timed_.begin(), timed_.begin() + static_cast<long>(timedCount_), later);
+    while (mailbox_.pop(item)) {
+        if (MidiMailbox::cleared(item, seenGeneration_)) {
+            mailbox_.release(item);
+        } else if (timed_.full()) {
+            mailbox_.release(item);
+            countDeliveryLoss(DeliveryLoss::QueueFull);
+        } else {
+            timed_.push(item);
+        }
     }
 }
 
-void MidiCycle::writeTimedBefore(uint32_t end) {
-    while (timedCount_ > 0) {
-        const Timed& next = timed_[0];
-        const auto offset = static_cast<int32_t>(next.frame - cycleFirst_);
+void MidiCycle::writeDueBefore(uint32_t end) {
+    while (!timed_.empty()) {
+        // One cleared waits for its instant before it is dropped.
+        const int64_t at = timed_.top().atUs;
+        const auto offset = at <= 0 ? 0 : static_cast<int32_t>(clock_->frameAt(at) - cycleFirst_);
         if (offset >= static_cast<int32_t>(end)) return;
-        write(static_cast<uint32_t>(std::max(offset, 0)), next.item.bytes.data(), next.item.length);
-        std::pop_heap(timed_.begin(), timed_.begin() + static_cast<long>(timedCount_), later);
-        --timedCount_;
+        MidiMailbox::Item item = timed_.pop();
+        if (MidiMailbox::cleared(item, seenGeneration_))
+            mailbox_.release(item);
+        else
+            writeItem(static_cast<uint32_t>(std::max(offset, 0)), item);
     }
 }
 
-void MidiCycle::write(uint32_t offset, const uint8_t* bytes, size_t length) {
+// Writes the item or keeps it in the backlog; gives its block back once it
+// is out or dropped.
+void MidiCycle::writeItem(uint32_t offset, MidiMailbox::Item& item) {
+    if (item.length > maxEvent_) {
+        countDeliveryLoss(DeliveryLoss::TooLarge);
+        mailbox_.release(item);
+        return;
+    }
     // A cycle's events go out in frame order.
     offset = std::max(offset, lastOffset_);
-    if (!blocked_ && out_->write(offset, bytes, length)) {
+    if (!blocked_ && out_->write(offset, mailbox_.bytesOf(item), item.length)) {
         lastOffset_ = offset;
+        mailbox_.release(item);
         return;
     }
     // The buffer is full: this and everything after it waits, in order.
     blocked_ = true;
     if (backlogSize_ == kBacklog) {
-        lost_.fetch_add(1, std::memory_order_relaxed);
+        countDeliveryLoss(DeliveryLoss::QueueFull);
+        mailbox_.release(item);
         return;
     }
-    MidiMailbox::Item& item = backlog_[(backlogHead_ + backlogSize_++) % kBacklog];
-    item.length = static_cast<uint8_t>(length);
-    for (size_t i = 0; i < length && i < 3; ++i)
-        item.bytes[i] = bytes[i];
+    backlog_[(backlogHead_ + backlogSize_++) % kBacklog] = item;
+}
+
+void MidiCycle::write(uint32_t offset, const uint8_t* bytes, size_t length) {
+    if (length > maxEvent_) {
+        countDeliveryLoss(DeliveryLoss::TooLarge);
+        return;
+    }
+    offset = std::max(offset, lastOffset_);
+    if (!blocked_ && out_->write(offset, bytes, length)) {
+        lastOffset_ = offset;
+        return;
+    }
+    MidiMailbox::Item item;
+    if (mailbox_.hold(bytes, length, item)) writeItem(offset, item);
 }
 
 void MidiCycle::run(uint32_t frames, uint32_t first, const MidiBuffer* in, MidiBuffer& out,
                     const InputCallback* sink, const CycleClock& clock) {
     out_ = &out;
+    clock_ = &clock;
+    maxEvent_ = out.maxEventSize();
     blocked_ = false;
     cycleOffset_ = 0;
     lastOffset_ = 0;
     cycleFirst_ = first;
     // What waited from earlier cycles goes first, in order.
     while (backlogSize_ > 0) {
-        const MidiMailbox::Item& item = backlog_[backlogHead_];
-        if (!out.write(0, item.bytes.data(), item.length)) {
+        MidiMailbox::Item& item = backlog_[backlogHead_];
+        if (!out.write(0, mailbox_.bytesOf(item), item.length)) {
             blocked_ = true;
             break;
         }
+        mailbox_.release(item);
         backlogHead_ = (backlogHead_ + 1) % kBacklog;
         --backlogSize_;
     }
-    MidiMailbox::Item item;
-    while (!blocked_ && mailbox_.pop(item))
-        write(0, item.bytes.data(), item.length);
-    takeTimed(clock);
+    takeIn();
 
     if (sink && in) {
         tlsDispatching = this;
@@ -116,13 +132,13 @@ void MidiCycle::run(uint32_t frames, uint32_t first, const MidiBuffer* in, MidiB
         for (uint32_t i = 0; i < count; ++i) {
             MidiEvent e;
             if (!in->read(i, e)) continue;
-            writeTimedBefore(e.offset + 1);
+            writeDueBefore(e.offset + 1);
             cycleOffset_ = e.offset;
             (*sink)(e.bytes, e.length, clock.steadyUsAt(first + e.offset) / 1000);
         }
         tlsDispatching = nullptr;
     }
-    writeTimedBefore(frames);
+    writeDueBefore(frames);
 }
 
 } // namespace corvala::live

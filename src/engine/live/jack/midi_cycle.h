@@ -1,18 +1,21 @@
 #pragma once
-// One process cycle of a MIDI output, without the server: what waited from
-// earlier cycles goes first, then what other threads sent, then each input
-// event is handed to the input's callback (whose sends are written at that
-// event's frame) with the timed sends merged in at their own frames. Every
-// write keeps frame order; when the buffer is full, that message and all
-// after it wait in order for the next cycle. The JACK client runs it over
-// its ports' buffers; tests run it over plain memory.
+// One process cycle of a MIDI output, without the server. Messages posted by
+// other threads wait in a mailbox with their instant; each cycle takes them
+// into a heap and writes each at the frame of its instant (at the cycle's
+// start when it is due already). Each input event is handed to the input's
+// callback, whose sends are written at that event's frame, merged in frame
+// order with the timed ones. When the buffer is full, that message and all
+// after it wait in order for the next cycle; one longer than the buffer's
+// largest event is dropped and counted, never cut. The JACK client runs it
+// over its ports' buffers; tests run it over plain memory.
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/live/device_catalog.h"
-#include "engine/live/jack/midi_mailbox.h"
+#include "engine/live/midi_mailbox.h"
+#include "engine/live/timed_heap.h"
 
 namespace corvala::live {
 
@@ -30,8 +33,10 @@ class MidiBuffer {
     virtual uint32_t count() const = 0;
     // False when event i cannot be read.
     virtual bool read(uint32_t i, MidiEvent& event) const = 0;
-    // False when the buffer has no room for it.
+    // False when the buffer has no room for it now.
     virtual bool write(uint32_t offset, const uint8_t* bytes, size_t length) = 0;
+    // The longest event the buffer can ever take.
+    virtual size_t maxEventSize() const = 0;
 };
 
 // The server's clock, as the cycle needs it. Process thread.
@@ -46,15 +51,13 @@ class CycleClock {
 
 class MidiCycle {
   public:
-    // Any thread. Inside run()'s input dispatch on the process thread the
-    // message is written at the frame of the input event being handled;
-    // elsewhere it waits for the start of the next cycle.
-    void send(const uint8_t* bytes, size_t length);
-    // Any thread: the message goes out at the frame of that instant (steadyMs()'s
-    // clock, in microseconds), at the start of the first cycle after it when
-    // late; false when too many wait already.
-    bool sendAt(int64_t steadyUs, const uint8_t* bytes, size_t length);
-    // Any thread: drops what sendAt() queued, from the next cycle's start on.
+    // Any thread, no lock: the message goes out at the frame of atUs
+    // (steadyMs()'s clock in microseconds; 0 or past: the next cycle's start).
+    // Inside run()'s input dispatch on the process thread it is written at the
+    // frame of the input event being handled. False (and counted) when it
+    // cannot be queued.
+    bool post(const uint8_t* bytes, size_t length, int64_t atUs = 0);
+    // Any thread: drops what waits for its instant, from the next cycle on.
     void clearTimed();
     // While no cycle runs (the client is closed): drops everything waiting.
     void reset();
@@ -68,23 +71,21 @@ class MidiCycle {
     bool dispatching() const;
     uint32_t offset() const { return cycleOffset_; }
 
-    // Messages lost to a full mailbox or backlog. Any thread.
-    uint64_t lost() const { return lost_.load(std::memory_order_relaxed); }
-
   private:
     void write(uint32_t offset, const uint8_t* bytes, size_t length);
-    // Takes in the timed sends; writes those due before `end` frames.
-    void takeTimed(const CycleClock& clock);
-    void writeTimedBefore(uint32_t end);
+    void writeItem(uint32_t offset, MidiMailbox::Item& item);
+    void takeIn();
+    // Writes what is due before `end` frames of the cycle.
+    void writeDueBefore(uint32_t end);
 
     MidiMailbox mailbox_;
-    MidiMailbox timedMailbox_;
-    std::atomic<uint32_t> timedGeneration_{0};
-    std::atomic<uint64_t> lost_{0};
+    std::atomic<uint32_t> generation_{0};
 
-    // Process thread only: the buffer being written, and what did not fit
+    // Process thread only: the cycle being written, and what did not fit
     // into an earlier cycle's buffer, kept in order for the next.
     MidiBuffer* out_ = nullptr;
+    const CycleClock* clock_ = nullptr;
+    size_t maxEvent_ = 0;
     uint32_t cycleOffset_ = 0;
     uint32_t lastOffset_ = 0;
     uint32_t cycleFirst_ = 0;
@@ -92,18 +93,8 @@ class MidiCycle {
     static constexpr size_t kBacklog = 1024;
     std::array<MidiMailbox::Item, kBacklog> backlog_{};
     size_t backlogHead_ = 0, backlogSize_ = 0;
-
-    // Process thread only: the timed sends taken in, a heap soonest first.
-    struct Timed {
-        uint32_t frame;
-        uint64_t order;
-        MidiMailbox::Item item;
-    };
-    static constexpr size_t kTimed = 8192;
-    static bool later(const Timed& a, const Timed& b);
-    std::array<Timed, kTimed> timed_{};
-    size_t timedCount_ = 0;
-    uint64_t timedOrder_ = 0;
+    // Process thread only: the messages taken in, soonest first.
+    TimedHeap timed_{8192};
     uint32_t seenGeneration_ = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "core/steady_ms.h"
+#include "engine/live/output_writer.h"
 
 namespace corvala::live {
 
@@ -69,6 +70,8 @@ class RtInput : public InputConnection {
     RtMidiIn rt_; // last: closed first, so no callback outlives the members above
 };
 
+// Sends go to the sequencer on a writer thread of the output's own, the one
+// thread that touches its RtMidi handle after the open.
 class RtOutput : public OutputConnection {
   public:
     RtOutput(const std::string& clientName, const std::string& deviceName,
@@ -78,12 +81,19 @@ class RtOutput : public OutputConnection {
         rt_.setErrorCallback(&ErrorSink::record, &errors_);
         openPort(rt_, deviceName, portName, what);
         errors_.check(what);
+        writer_ = std::make_unique<OutputWriter>(
+            [this](const uint8_t* bytes, size_t length) { rt_.sendMessage(bytes, length); });
     }
-    void send(const uint8_t* bytes, size_t length) override { rt_.sendMessage(bytes, length); }
+    void post(const uint8_t* bytes, size_t length, Clock::time_point when) override {
+        writer_->post(bytes, length, when);
+    }
+    void dropQueued() override { writer_->drop(); }
+    void flush() override { writer_->flush(); }
 
   private:
     ErrorSink errors_;
     RtMidiOut rt_;
+    std::unique_ptr<OutputWriter> writer_; // last: ends first, so no write outlives rt_
 };
 
 template <class Connection, class... Args> std::unique_ptr<Connection> guarded(Args&&... args) {

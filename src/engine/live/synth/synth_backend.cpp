@@ -1,7 +1,11 @@
 #include "engine/live/synth/synth_backend.h"
 
+#include <optional>
+
 #include "core/error.h"
+#include "core/steady_ms.h"
 #include "engine/live/jack/jack_quiet.h"
+#include "engine/live/output_writer.h"
 
 namespace corvala::live {
 
@@ -10,19 +14,32 @@ namespace {
 class SynthOutput : public OutputConnection {
   public:
     // While `jack` renders the engine, messages go to it through its process
-    // callback; before (an engine that plays through an audio driver until a
-    // server answers), straight to the engine.
-    SynthOutput(SynthEngine& engine, JackSession* jack) : engine_(engine), jack_(jack) {
+    // callback; before (no JACK, or an engine that plays through its audio
+    // driver until a server answers), through a writer thread of their own.
+    SynthOutput(SynthEngine& engine, JackSession* jack)
+        : engine_(engine), jack_(jack),
+          writer_(std::in_place,
+                  [&engine](const uint8_t* bytes, size_t length) { engine.send(bytes, length); }) {
         engine_.outputOpened();
     }
-    ~SynthOutput() override { engine_.outputClosed(); }
-    void send(const uint8_t* bytes, size_t length) override {
-        if (jack_ && jack_->renders(&engine_))
-            jack_->sendToSynth(bytes, length);
-        else
-            engine_.send(bytes, length);
+    ~SynthOutput() override {
+        writer_.reset(); // what is due is played first
+        engine_.outputClosed();
     }
-    bool sendsFromAnyThread() const override { return jack_ != nullptr; }
+    void post(const uint8_t* bytes, size_t length, Clock::time_point when) override {
+        if (inJack())
+            jack_->postToSynth(bytes, length, steadyUsOf(when));
+        else
+            writer_->post(bytes, length, when);
+    }
+    void dropQueued() override {
+        writer_->drop();
+        if (inJack()) jack_->clearSynthTimed();
+    }
+    void flush() override {
+        writer_->flush();
+        if (inJack()) jack_->flush();
+    }
     bool volumeSupported() const override { return true; }
     uint16_t volumeLeft() const override { return engine_.volumeLeft(); }
     uint16_t volumeRight() const override { return engine_.volumeRight(); }
@@ -31,6 +48,11 @@ class SynthOutput : public OutputConnection {
   private:
     SynthEngine& engine_;
     JackSession* jack_;
+    std::optional<OutputWriter> writer_;
+
+    // Any thread: once the JACK client renders the engine it does so until
+    // the engine is closed.
+    bool inJack() const { return jack_ && jack_->renders(&engine_); }
 };
 
 } // namespace
