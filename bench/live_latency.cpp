@@ -17,6 +17,7 @@
 //
 // Prints Markdown tables; bench/live_latency.sh starts the JACK servers.
 #include <QApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -32,11 +33,13 @@
 #include <fstream>
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -186,6 +189,122 @@ struct Jalv {
     }
     bool present() const { return !client.empty(); }
 };
+
+// Per thread of a process: CPU seconds and whether it runs realtime (FIFO or
+// round-robin scheduling, as JACK's process threads do on a realtime server).
+struct ThreadSample {
+    double seconds = 0;
+    bool realtime = false;
+};
+std::map<int, ThreadSample> threadSamples(int pid) {
+    std::map<int, ThreadSample> all;
+    const std::string task = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(task.c_str());
+    if (!dir) return all;
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        std::ifstream in(task + "/" + e->d_name + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        ThreadSample t;
+        unsigned long long utime = 0, stime = 0;
+        for (int i = 3; i <= 41 && fields >> field; ++i) {
+            if (i == 14) utime = std::stoull(field);
+            if (i == 15) stime = std::stoull(field);
+            if (i == 41) t.realtime = field == "1" || field == "2";
+        }
+        t.seconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+        all[std::atoi(e->d_name)] = t;
+    }
+    closedir(dir);
+    return all;
+}
+
+// CPU at rest of one program, % of a core: its main (window) thread, its
+// realtime threads (JACK's process thread), and the others.
+struct RestCpu {
+    double window = 0, jack = 0, others = 0;
+    bool jackSeen = false; // some thread ran realtime
+    double total() const { return window + jack + others; }
+};
+
+// The split of one process's threads over a phase; `skip` are threads of the
+// benchmark's own (its sender and receiver clients).
+RestCpu restShare(int pid, const std::map<int, ThreadSample>& before,
+                  const std::map<int, ThreadSample>& after, const std::set<int>& skip,
+                  double wall) {
+    RestCpu r;
+    for (const auto& [tid, t] : after) {
+        if (skip.count(tid) && tid != pid) continue;
+        const auto was = before.find(tid);
+        const double used =
+            100 * (t.seconds - (was == before.end() ? 0 : was->second.seconds)) / wall;
+        if (tid == pid)
+            r.window += used;
+        else if (t.realtime)
+            r.jack += used, r.jackSeen = true;
+        else
+            r.others += used;
+    }
+    return r;
+}
+
+// The program (this process, less the benchmark's threads) and jalv at rest:
+// the event loop runs with nothing to do for `ms`.
+std::pair<RestCpu, RestCpu> measureRest(const std::set<int>& benchThreads, const Jalv& jalv,
+                                        int ms) {
+    const auto own0 = threadSamples(getpid());
+    const auto jalv0 = jalv.pid > 0 ? threadSamples(jalv.pid) : std::map<int, ThreadSample>{};
+    const auto start = Clock::now();
+    QEventLoop rest; // no poll of the benchmark's own: a single timer ends it
+    QTimer::singleShot(ms, &rest, &QEventLoop::quit);
+    rest.exec();
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto own1 = threadSamples(getpid());
+    const auto jalv1 = jalv.pid > 0 ? threadSamples(jalv.pid) : std::map<int, ThreadSample>{};
+    return {restShare(getpid(), own0, own1, benchThreads, wall),
+            restShare(jalv.pid, jalv0, jalv1, {}, wall)};
+}
+
+// What rendering the synthesizer costs a core, in %, at `rate` frames a second
+// in periods of `period`: an engine like the JACK client's, rendered here on
+// this thread for five seconds of audio with an output open and no note.
+double synthRenderShare(jack_nframes_t period, jack_nframes_t rate) {
+    live::SynthEngine engine(live::SynthEngine::Audio::Jack);
+    engine.outputOpened();
+    std::vector<float> left(period), right(period);
+    timespec t0{}, t1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+    const jack_nframes_t frames = 5 * rate;
+    for (jack_nframes_t done = 0; done < frames; done += period)
+        engine.render(period, left.data(), right.data());
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    engine.outputClosed();
+    const double cpu = static_cast<double>(t1.tv_sec - t0.tv_sec) +
+                       static_cast<double>(t1.tv_nsec - t0.tv_nsec) / 1e9;
+    return 100 * cpu / 5;
+}
+
+void printRest(const char* output, const RestCpu& program, const RestCpu& jalv, bool jalvThere,
+               double synth) {
+    const auto jackCell = [](const RestCpu& r) {
+        return r.jackSeen ? fixed(r.jack, 2) : std::string("(in others)");
+    };
+    const double own = program.total() - synth;
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", output,
+                fixed(program.window, 2).c_str(), jackCell(program).c_str(),
+                fixed(program.others, 2).c_str(), synth > 0 ? fixed(synth, 2).c_str() : "-",
+                fixed(own, 2).c_str(), jalvThere ? fixed(jalv.window, 2).c_str() : "-",
+                jalvThere ? jackCell(jalv).c_str() : "-",
+                jalvThere ? fixed(jalv.others, 2).c_str() : "-",
+                jalvThere ? fixed(jalv.total(), 2).c_str() : "-",
+                !jalvThere            ? "no jalv"
+                : own <= jalv.total() ? "met"
+                                      : "MISSED");
+}
 
 // A JACK client with a MIDI input for each path that notes every arrival with its frame,
 // and the frame clock at every xrun.
@@ -758,7 +877,8 @@ int benchJack(TimedApplication& app, int notes) {
 
     QTemporaryDir programFolder; // no option file, so no tip window
     {
-        const ProgramCpu cpu(ownThreads());
+        const std::set<int> benchThreads = ownThreads();
+        const ProgramCpu cpu(benchThreads);
         auto catalog = live::DeviceCatalog::standard();
         shell::Form1 form(
             *catalog, shell::TipPlaces{programFolder.path(), programFolder.filePath("tips.ini")});
@@ -769,6 +889,7 @@ int benchJack(TimedApplication& app, int notes) {
             throw Error("the window did not open the sender and the receiver");
         runFor(2000); // connections settle, the synthesizer's engine is made
         const CpuShare idle = measureCpu(cpu, jalv, [] { runFor(5000); });
+        const auto restOnPort = measureRest(benchThreads, jalv, 5000);
 
         std::vector<JackRun> runs;
         runs.push_back(playThrough("idle", sender, receiver, notes, app, cpu, jalv));
@@ -797,6 +918,28 @@ int benchJack(TimedApplication& app, int notes) {
         std::printf("\nAn offset kept is a strike received at the very frame it was sent at; "
                     "added frames are the path's percentile minus the direct path's.\n");
         printCpuAndMemory(idle, runs[1], jalv);
+
+        // At rest with the synthesizer chosen: its rendering runs on the JACK
+        // thread every cycle; it is counted apart, from an engine rendered
+        // alone for as long.
+        choose(form, "Combo1", live::SynthBackend::synthesizerName);
+        runFor(3000);
+        const auto restOnSynth = measureRest(benchThreads, jalv, 5000);
+        const double synth = synthRenderShare(receiver.period(), receiver.sampleRate());
+        std::printf("\nAt rest (%% of a core, 5 s, nothing played): the program's threads and "
+                    "jalv's with the transpose filter, same server, same run\n\n"
+                    "| output | window thread | JACK thread | other threads | synthesizer's "
+                    "rendering | program less rendering | jalv main | jalv JACK | jalv others | "
+                    "jalv total | target: program ≤ jalv |\n"
+                    "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+        printRest("on a port", restOnPort.first, restOnPort.second, jalv.present(), 0);
+        printRest("built-in synthesizer", restOnSynth.first, restOnSynth.second, jalv.present(),
+                  synth);
+        std::printf("\nThe JACK thread is the program's realtime thread (JACK's process "
+                    "thread on a realtime server; \"(in others)\" when the server is not "
+                    "realtime). The synthesizer's rendering is what an engine like the "
+                    "program's costs rendered alone at this period for as long, with no "
+                    "note.\n");
         printWindowThread(runs);
         std::printf("\nWhile busy, %d presets were chosen; the choice took %s ms (median / "
                     "max).\n",

@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools
-  librtmidi-dev libfluidsynth-dev libjack-jackd2-dev
+  librtmidi-dev libfluidsynth-dev libjack-jackd2-dev libasound2-dev
   fluidsynth timgm6mb-soundfont fluid-soundfont-gm jackd2
+  pipewire wireplumber pipewire-jack dbus-daemon
   fonts-liberation fonts-dejavu-core
   googletest libgtest-dev
   python3 python3-mido python3-jack-client

@@ -19,6 +19,7 @@ start)
         echo "jack-server: a JACK server is already running"
         exit 0
     fi
+    python3 "$(dirname "$0")/jack-stale-servers.py" || true
     # A long period (85 ms) gives every client time to finish its cycle on a
     # loaded machine, so functional tests see no xruns and lose no messages.
     nohup jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 4096 >"$LOGFILE" 2>&1 &

@@ -36,10 +36,24 @@ int main(int argc, char** argv) {
     corvala::shell::Form1 form(*catalog);
     // Logout, shutdown or a closed terminal: as Exit, so a running take is written.
     corvala::shell::TerminationSignals termination([&form] { form.exitNow(); });
-    // A flood of one problem that stops still shows its count within a second.
+    // A flood of one problem that stops still shows its count within a second;
+    // the timer runs only while repeats are counted.
     QTimer logFlush;
-    QObject::connect(&logFlush, &QTimer::timeout, [] { corvala::flushRateLimitedLog(); });
-    logFlush.start(1000);
+    logFlush.setSingleShot(true);
+    logFlush.setInterval(1000);
+    QObject::connect(&logFlush, &QTimer::timeout, [&logFlush] {
+        if (corvala::flushRateLimitedLog()) logFlush.start();
+    });
+    corvala::onRateLimitedRepeat([&logFlush] {
+        QMetaObject::invokeMethod(
+            &logFlush,
+            [&logFlush] {
+                if (!logFlush.isActive()) logFlush.start();
+            },
+            Qt::QueuedConnection);
+    });
     form.startUp(QString::fromStdString(line.setupFile));
-    return app.exec();
+    const int status = app.exec();
+    corvala::onRateLimitedRepeat({});
+    return status;
 }

@@ -32,7 +32,7 @@ void RateLimitedLog::report(std::string_view kind, std::string_view text) {
     Kind& k = it->second;
     k.lastText = text;
     if (now - k.lastWritten < interval_) {
-        ++k.repeats;
+        if (k.repeats++ == 0 && onRepeat_) onRepeat_();
         return;
     }
     writeLocked(k.lastText, k.repeats);
@@ -40,20 +40,31 @@ void RateLimitedLog::report(std::string_view kind, std::string_view text) {
     k.lastWritten = now;
 }
 
-void RateLimitedLog::flush() {
-    flushKinds(false);
+bool RateLimitedLog::flush() {
+    return flushKinds(false);
 }
 
-void RateLimitedLog::flushKinds(bool all) {
+void RateLimitedLog::setOnRepeat(std::function<void()> onRepeat) {
+    std::lock_guard lock(mutex_);
+    onRepeat_ = std::move(onRepeat);
+}
+
+bool RateLimitedLog::flushKinds(bool all) {
     const Clock::time_point now = now_();
     std::lock_guard lock(mutex_);
+    bool counting = false;
     for (auto& [name, k] : kinds_) {
-        if (k.repeats == 0 || (!all && now - k.lastWritten < interval_)) continue;
+        if (k.repeats == 0) continue;
+        if (!all && now - k.lastWritten < interval_) {
+            counting = true;
+            continue;
+        }
         // The last text stands for the repeats; none of them is new.
         writeLocked(k.lastText, k.repeats - 1);
         k.repeats = 0;
         k.lastWritten = now;
     }
+    return counting;
 }
 
 namespace {
@@ -70,8 +81,12 @@ void logRateLimited(std::string_view kind, std::string_view text) {
     programLog().report(kind, text);
 }
 
-void flushRateLimitedLog() {
-    programLog().flush();
+bool flushRateLimitedLog() {
+    return programLog().flush();
+}
+
+void onRateLimitedRepeat(std::function<void()> onRepeat) {
+    programLog().setOnRepeat(std::move(onRepeat));
 }
 
 std::string withoutNumbers(std::string_view text) {

@@ -30,9 +30,14 @@ class RateLimitedLog {
     // Lines of one kind share one count; text is the line itself.
     void report(std::string_view kind, std::string_view text);
     // Writes one line for each kind with repeats not yet written whose last
-    // line is a second old; called about once a second, so a flood that
-    // stops still shows its count.
-    void flush();
+    // line is a second old; called about once a second while repeats are
+    // counted, so a flood that stops still shows its count. True while some
+    // are still counted.
+    bool flush();
+    // Called (on the reporting thread, with the log's lock held: it must only
+    // hand the news on) when a kind starts counting repeats, so a flush can be
+    // planned then instead of on a steady timer.
+    void setOnRepeat(std::function<void()> onRepeat);
 
   private:
     struct Kind {
@@ -41,19 +46,22 @@ class RateLimitedLog {
         std::string lastText;
     };
     void writeLocked(const std::string& text, uint64_t repeats);
-    void flushKinds(bool all);
+    bool flushKinds(bool all);
 
     Sink sink_;
     Now now_;
     Clock::duration interval_;
     std::mutex mutex_;
     std::map<std::string, Kind, std::less<>> kinds_;
+    std::function<void()> onRepeat_;
 };
 
 // The program's own instance, writing through logLine.
 void logRateLimited(std::string_view kind, std::string_view text);
-// Its flush(); the window's event loop calls it once a second.
-void flushRateLimitedLog();
+// Its flush() and setOnRepeat(): the window's event loop flushes a second
+// after repeats start to be counted, and again while some are.
+bool flushRateLimitedLog();
+void onRateLimitedRepeat(std::function<void()> onRepeat);
 
 // The text with every run of digits as "#", so messages that differ only in
 // numbers (a channel, a key) count as one kind.

@@ -43,6 +43,25 @@ TEST(RateLimitedLogTest, AFloodOfOneKindGivesOneLineThenACount) {
     EXPECT_EQ(3u, f.lines.size()) << "nothing left to write";
 }
 
+// The window plans its flush on the news that repeats are counted, instead of
+// flushing on a steady timer.
+TEST(RateLimitedLogTest, SaysWhenRepeatsStartToBeCountedAndWhileTheyAre) {
+    Fixture f;
+    int news = 0;
+    f.log.setOnRepeat([&] { ++news; });
+    f.log.report("voices", "no voice");
+    EXPECT_EQ(news, 0) << "a first line is written, not counted";
+    for (int i = 0; i < 5; ++i)
+        f.log.report("voices", "no voice");
+    EXPECT_EQ(news, 1) << "once when counting starts";
+    EXPECT_TRUE(f.log.flush()) << "still counted: too soon to write";
+    f.now += 1s;
+    EXPECT_FALSE(f.log.flush()) << "written; nothing counted any more";
+    EXPECT_EQ(f.lines.back(), "no voice (4 more like it)");
+    f.log.report("voices", "no voice");
+    EXPECT_EQ(news, 2) << "a new round of repeats is news again";
+}
+
 TEST(RateLimitedLogTest, EachKindHasItsOwnCount) {
     Fixture f;
     for (int i = 0; i < 3; ++i) {

@@ -117,6 +117,17 @@ TEST_F(JackDevices, MessagesFromAJackClientArriveWithTimeStamps) {
     std::atomic<int> wakes{0};
     in.setWakeHandler([&] { ++wakes; });
     openInput(in, peer.outName());
+    // A new connection carries messages from a later cycle on: until one
+    // came through, then the one that counts.
+    ASSERT_TRUE(eventually([&] {
+        peer.send({0x92, 64, 90});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return in.MessageCount() > 0;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (in.MessageCount() > 0)
+        in.dropHead();
+    wakes = 0;
     const int64_t before = steadyMs();
     peer.send({0x92, 64, 90});
     ASSERT_TRUE(eventually([&] { return in.MessageCount() == 1; }));
@@ -130,7 +141,7 @@ TEST_F(JackDevices, MessagesFromAJackClientArriveWithTimeStamps) {
     constexpr int64_t kClocks = 10;
     EXPECT_GE(in.TimeStamp(), before - kClocks);
     EXPECT_LE(in.TimeStamp(), after + kClocks);
-    EXPECT_EQ(wakes.load(), 0); // JACK's realtime thread makes no system call to wake anyone
+    EXPECT_EQ(wakes.load(), 1); // one wake for the burst, from JACK's process thread
 }
 
 // Timed sends (the player's) are written by the process callback at the
@@ -181,12 +192,16 @@ TEST_F(JackDevices, VirtualPortsAreThereForOtherClients) {
     openOutput(out, VirtualPortBackend::outputName);
     ASSERT_GE(peer.connectAll("^Corvala[^:]*:in$", false), 1);
     ASSERT_GE(peer.connectAll("^Corvala[^:]*:out$", true), 1);
-    peer.send({0x90, 60, 100});
-    ASSERT_TRUE(eventually([&] { return in.MessageCount() == 1; }));
+    ASSERT_TRUE(eventually([&] {
+        peer.send({0x90, 60, 100});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return in.MessageCount() > 0;
+    }));
     EXPECT_EQ(in.Data1(), 60);
-    sendNow(out, 0x90, 67, 80);
     const Bytes ours{0x90, 67, 80};
     EXPECT_TRUE(eventually([&] {
+        sendNow(out, 0x90, 67, 80);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const auto got = peer.received();
         return std::find(got.begin(), got.end(), ours) != got.end();
     }));

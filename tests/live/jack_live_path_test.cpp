@@ -5,6 +5,7 @@
 #include "engine/live/jack/jack_backend.h"
 #include "support/device_choice.h"
 #include "support/jack_peer.h"
+#include "support/jack_route.h"
 #include "support/menu.h"
 #include "support/midi_bytes.h"
 #include "support/mouse.h"
@@ -17,6 +18,13 @@ using namespace corvala::testing;
 
 namespace {
 
+// A release as the program sends it (a note-on of velocity 0): PipeWire's
+// JACK delivers that as a note-off of velocity 64, jackd as it is.
+Bytes asSent(Bytes m) {
+    if (m.size() == 3 && (m[0] & 0xF0) == 0x80) return {static_cast<uint8_t>(m[0] | 0x10), m[1], 0};
+    return m;
+}
+
 class JackLivePath : public FormFixture {
   protected:
     void SetUp() override {
@@ -25,7 +33,7 @@ class JackLivePath : public FormFixture {
         app();
         peer = std::make_unique<Peer>();
         ASSERT_TRUE(peer->ok());
-        listener = std::make_unique<Peer>();
+        listener = std::make_unique<Peer>("corvala_test_midi_listener");
         ASSERT_TRUE(listener->ok());
         catalog = std::make_unique<corvala::live::DeviceCatalog>();
         catalog->add(std::make_unique<JackBackend>());
@@ -34,7 +42,9 @@ class JackLivePath : public FormFixture {
             *catalog,
             corvala::shell::TipPlaces{programFolder->path(), programFolder->filePath("t.ini")});
         form->startUp();
-        choose("Combo1", peer->inName());
+        // The output is chosen by each test: a route from the peer back to
+        // itself is a cycle in the graph, after which PipeWire's JACK may keep
+        // running the listener before the program.
         choose("Combo2", peer->outName());
     }
     void TearDown() override {
@@ -49,7 +59,7 @@ class JackLivePath : public FormFixture {
     std::vector<Bytes> heard() const {
         std::vector<Bytes> out;
         for (auto& m : peer->received())
-            if ((m[0] & 0xF0) != 0xC0) out.push_back(m);
+            if ((m[0] & 0xF0) != 0xC0) out.push_back(asSent(m));
         return out;
     }
     bool waitFor(size_t count) {
@@ -74,7 +84,7 @@ class JackLivePath : public FormFixture {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             out.clear();
             for (const auto& m : listener->receivedTimed())
-                if ((m.bytes[0] & 0xF0) != 0xC0) out.push_back(m);
+                if ((m.bytes[0] & 0xF0) != 0xC0) out.push_back({asSent(m.bytes), m.frame});
         }
         return out;
     }
@@ -89,6 +99,7 @@ class JackLivePath : public FormFixture {
 // frame it was played.
 TEST_F(JackLivePath, EachNoteLeavesInItsCycleAtItsFrame) {
     choose("Combo1", listener->inName());
+    ASSERT_TRUE(routeCarries(*peer, *listener, true));
     control<DropDownList>("Combo3")->setListIndex(3); // Open G: -2 0 0 0 -2 -2
 
     const uint32_t last = peer->period() - 1;
@@ -103,7 +114,7 @@ TEST_F(JackLivePath, EachNoteLeavesInItsCycleAtItsFrame) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         heardNotes.clear();
         for (const auto& m : listener->receivedTimed())
-            if ((m.bytes[0] & 0xF0) != 0xC0) heardNotes.push_back(m);
+            if ((m.bytes[0] & 0xF0) != 0xC0) heardNotes.push_back({asSent(m.bytes), m.frame});
     }
     const auto sent = peer->sentTimed();
     ASSERT_EQ(sent.size(), played.size());
@@ -115,6 +126,8 @@ TEST_F(JackLivePath, EachNoteLeavesInItsCycleAtItsFrame) {
 }
 
 TEST_F(JackLivePath, ForwardsRetunedNoteOnsOfActiveStringsAndTheirReleases) {
+    choose("Combo1", peer->inName());
+    ASSERT_TRUE(routeCarries(*peer, *peer));
     control<DropDownList>("Combo3")->setListIndex(3); // Open G: -2 0 0 0 -2 -2
     control<CheckBox>("Check1(2)")->setValue(0);
     ASSERT_EQ(form->windowTitle(), "Corvala: Open G: D B G D G D");
@@ -147,6 +160,7 @@ TEST_F(JackLivePath, ForwardsRetunedNoteOnsOfActiveStringsAndTheirReleases) {
 // note does.
 TEST_F(JackLivePath, BendsAndControllersLeaveInTheirCycleOnlyWhenPassed) {
     choose("Combo1", listener->inName());
+    ASSERT_TRUE(routeCarries(*peer, *listener, true));
     control<DropDownList>("Combo3")->setListIndex(3); // Open G: -2 0 0 0 -2 -2
     showActive(form.get());
     const uint32_t last = peer->period() - 1;
@@ -176,6 +190,8 @@ TEST_F(JackLivePath, BendsAndControllersLeaveInTheirCycleOnlyWhenPassed) {
 // box: the note never leaves, at its old pitch or any other, and each note-on
 // is counted; a sane offset after them plays.
 TEST_F(JackLivePath, ANoteWhosePitchDoesNotExistNeverLeaves) {
+    choose("Combo1", peer->inName());
+    ASSERT_TRUE(routeCarries(*peer, *peer));
     uint64_t counted = form->MIDIInput1.NotesOutOfRange();
     for (const char* offset : {"68", "32708", "40000", "1e308"}) {
         QTest::keyClick(offsetBox(0), Qt::Key_A, Qt::ControlModifier);

@@ -5,16 +5,19 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <fluidsynth.h>
 
 #include "core/error.h"
 #include "core/log_listener.h"
+#include "engine/live/jack/jack_session.h"
 #include "engine/live/synth/audio_driver_choice.h"
 #include "engine/live/synth/soundfont_search.h"
 #include "engine/live/synth/synth_backend.h"
@@ -130,6 +133,33 @@ TEST(SynthSetup, APreparedEngineIsTheOneEveryOpenPlays) {
 
     SynthBackend neverOpened(SynthEngine::Audio::Offline);
     neverOpened.prepare(); // destroyed while its engine may still be in the making
+}
+
+// An engine made while no JACK server answers is offered to the JACK client
+// but plays through its own driver until a server takes it: what its output
+// is sent meanwhile must reach it, not wait for a JACK cycle that never runs.
+TEST(SynthSetup, BeforeAJackServerTakesItTheOutputPlaysTheEngine) {
+    const char* previous = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string kept = previous ? previous : "";
+    setenv("JACK_DEFAULT_SERVER", ("corvala-none-" + std::to_string(getpid())).c_str(), 1);
+    {
+        auto jack = std::make_shared<JackSession>();
+        SynthBackend backend(SynthEngine::Audio::Offline, jack);
+        const auto output = backend.openOutput(SynthBackend::synthesizerName);
+        SynthEngine& engine = backend.engine();
+        EXPECT_FALSE(jack->renders(&engine));
+        for (const std::vector<uint8_t>& m : {std::vector<uint8_t>{0xC0, 25}, {0x90, 64, 100}})
+            output->post(m.data(), m.size());
+        output->flush();
+        SynthEngine::Stereo sound;
+        for (int i = 0; i < 6; ++i)
+            sound = engine.render(engine.sampleRate() / 20);
+        EXPECT_GT(rms(sound.left), audible) << "the note did not reach the engine";
+    }
+    if (previous)
+        setenv("JACK_DEFAULT_SERVER", kept.c_str(), 1);
+    else
+        unsetenv("JACK_DEFAULT_SERVER");
 }
 
 TEST(SynthSetup, OnlyAudioDriversWhoseServerCouldAnswerAreTried) {

@@ -137,8 +137,14 @@ TEST_F(JackWindow, AClientStartedLaterIsListedAndTheChosenPortIsReconnectedWhenI
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return form->statusLine().text().contains("is back and connected again"); },
         kWaitMs));
-    peer.send(ct::noteOn(0, 64, 90));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notes().empty(); }, kWaitMs));
+    // The connection made again carries from a later cycle on.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            peer.send(ct::noteOn(0, 64, 90));
+            QTest::qWait(20);
+            return !notes().empty();
+        },
+        kWaitMs));
     EXPECT_EQ(notes().back()[0], ct::noteOn(0, 64, 90)[0]);
 }
 

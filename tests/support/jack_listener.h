@@ -19,12 +19,22 @@ namespace corvala::testing {
 
 class Listener {
   public:
-    explicit Listener(float level) : level_(level) {
-        client_ = jack_client_open("corvala_test_listener", JackNoStartServer, nullptr);
+    // As a sound card's playback: its ports are "playback_1" and
+    // "playback_2", physical and terminal, as a device's are.
+    enum class Kind { Program, Playback };
+
+    explicit Listener(float level, Kind kind = Kind::Program) : level_(level) {
+        client_ =
+            jack_client_open(kind == Kind::Program ? "corvala_test_listener" : "corvala_test_card",
+                             JackNoStartServer, nullptr);
         if (!client_) return;
+        const bool card = kind == Kind::Playback;
+        const unsigned long flags =
+            JackPortIsInput | (card ? JackPortIsPhysical | JackPortIsTerminal : 0);
         for (int c = 0; c < 2; ++c)
-            ports_[c] = jack_port_register(client_, c == 0 ? "left" : "right",
-                                           JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+            ports_[c] = jack_port_register(
+                client_, c == 0 ? (card ? "playback_1" : "left") : (card ? "playback_2" : "right"),
+                JACK_DEFAULT_AUDIO_TYPE, flags, 0);
         jack_set_process_callback(client_, &Listener::process, this);
         jack_activate(client_);
     }
@@ -36,6 +46,15 @@ class Listener {
     bool connectFrom(const std::string& left, const std::string& right) {
         return jack_connect(client_, left.c_str(), portName(0).c_str()) == 0 &&
                jack_connect(client_, right.c_str(), portName(1).c_str()) == 0;
+    }
+    // The ports connected to one of this client's ports.
+    std::vector<std::string> connections(int channel) const {
+        std::vector<std::string> all;
+        const char** names = jack_port_get_connections(ports_[channel]);
+        for (const char** n = names; n && *n; ++n)
+            all.push_back(*n);
+        jack_free(names);
+        return all;
     }
     std::vector<uint32_t> onsets() const {
         std::lock_guard lock(drained_);

@@ -31,8 +31,10 @@ class Peer {
         bool operator==(const Timed&) const = default;
     };
 
-    Peer() {
-        client_ = jack_client_open("corvala_test_peer", JackNoStartServer, nullptr);
+    // Two peers of one test take two names: PipeWire's JACK, unlike jackd,
+    // lets two clients share one.
+    explicit Peer(const char* name = "corvala_test_peer") {
+        client_ = jack_client_open(name, JackNoStartServer, nullptr);
         if (!client_) return;
         registerOut();
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
@@ -50,6 +52,8 @@ class Peer {
     std::string outName() const { return name() + ":out"; }
     std::string inName() const { return name() + ":in"; }
 
+    // Neither holds the lock while JACK works: PipeWire's JACK waits for the
+    // process callback, which takes it.
     void registerOut() {
         out_.store(jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0));
     }
@@ -104,6 +108,26 @@ class Peer {
         return sent_;
     }
     uint32_t period() const { return jack_get_buffer_size(client_); }
+    // The ports connected to a port of any client.
+    std::vector<std::string> connectionsOf(const std::string& port) const {
+        std::vector<std::string> all;
+        const jack_port_t* p = jack_port_by_name(client_, port.c_str());
+        const char** names = p ? jack_port_get_all_connections(client_, p) : nullptr;
+        for (const char** n = names; n && *n; ++n)
+            all.push_back(*n);
+        jack_free(names);
+        return all;
+    }
+    bool connected(const std::string& from, const std::string& to) const {
+        for (const auto& port : connectionsOf(from))
+            if (port == to) return true;
+        return false;
+    }
+    bool isPhysicalInput(const std::string& port) const {
+        const jack_port_t* p = jack_port_by_name(client_, port.c_str());
+        return p && (jack_port_flags(p) & JackPortIsPhysical) &&
+               (jack_port_flags(p) & JackPortIsInput);
+    }
     bool connect(const std::string& from, const std::string& to) {
         return jack_connect(client_, from.c_str(), to.c_str()) == 0;
     }
@@ -116,6 +140,15 @@ class Peer {
             connected += fromThem ? connect(*n, inName()) : connect(outName(), *n);
         jack_free(names);
         return connected;
+    }
+
+    // Forgets what was sent and received so far.
+    void forget() {
+        std::lock_guard lock(drained_);
+        drain(sentRing_, sent_);
+        drain(receivedRing_, received_);
+        sent_.clear();
+        received_.clear();
     }
 
   private:

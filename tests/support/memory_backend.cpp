@@ -82,23 +82,35 @@ class MemoryOutput : public OutputConnection {
 MemoryBackend::MemoryBackend() : state_(std::make_shared<State>()) {}
 
 void MemoryBackend::addInput(const std::string& name, DeviceKind kind) {
-    std::lock_guard lock(state_->mutex);
-    state_->inputs.push_back({name, kind});
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->inputs.push_back({name, kind});
+    }
+    changed();
 }
 
 void MemoryBackend::addOutput(const std::string& name, DeviceKind kind) {
-    std::lock_guard lock(state_->mutex);
-    state_->outputs.push_back({name, kind});
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->outputs.push_back({name, kind});
+    }
+    changed();
 }
 
 void MemoryBackend::removeInput(const std::string& name) {
-    std::lock_guard lock(state_->mutex);
-    unlist(state_->inputs, name);
+    {
+        std::lock_guard lock(state_->mutex);
+        unlist(state_->inputs, name);
+    }
+    changed();
 }
 
 void MemoryBackend::removeOutput(const std::string& name) {
-    std::lock_guard lock(state_->mutex);
-    unlist(state_->outputs, name);
+    {
+        std::lock_guard lock(state_->mutex);
+        unlist(state_->outputs, name);
+    }
+    changed();
 }
 
 bool MemoryBackend::inject(const std::string& input, const std::vector<uint8_t>& bytes) {

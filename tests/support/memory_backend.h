@@ -3,6 +3,7 @@
 // its own thread as a device thread would, and named outputs that record what
 // was sent to them with the steadyMs() time of sending.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,7 +23,8 @@ class MemoryBackend : public MidiBackend {
 
     MemoryBackend();
 
-    // GUI thread. A removed device vanishes from the lists and cannot be opened.
+    // GUI thread. A removed device vanishes from the lists and cannot be opened;
+    // each change is reported as a system would report it.
     void addInput(const std::string& name, DeviceKind kind = DeviceKind::Hardware);
     void addOutput(const std::string& name, DeviceKind kind = DeviceKind::Hardware);
     void removeInput(const std::string& name);
@@ -43,11 +45,17 @@ class MemoryBackend : public MidiBackend {
     std::unique_ptr<InputConnection> openInput(const std::string& name,
                                                InputCallback callback) override;
     std::unique_ptr<OutputConnection> openOutput(const std::string& name) override;
+    void watchChanges(std::function<void()> changed) override { changed_ = std::move(changed); }
 
     struct State;
 
   private:
+    void changed() const {
+        if (changed_) changed_();
+    }
+
     std::shared_ptr<State> state_;
+    std::function<void()> changed_;
 };
 
 } // namespace corvala::live

@@ -68,22 +68,47 @@ QString entryText(const DeviceWatch::Entry& e) {
     return e.available ? name : name + QStringLiteral(" (not available)");
 }
 
-DeviceWatch::DeviceWatch(MidiInputPort& in, MidiOutputPort& out, PortControl& ports,
-                         const PortControls& c)
-    : in_(in), out_(out), ports_(ports), c_(c) {
-    timer_.setInterval(kIntervalMs);
-    timer_.callOnTimeout([this] { guarded("watching the devices", [this] { poll(); }); });
+DeviceWatch::DeviceWatch(DeviceCatalog& catalog, MidiInputPort& in, MidiOutputPort& out,
+                         PortControl& ports, const PortControls& c)
+    : catalog_(catalog), in_(in), out_(out), ports_(ports), c_(c) {}
+
+DeviceWatch::~DeviceWatch() {
+    catalog_.setChangeHandler({});
 }
 
 void DeviceWatch::start() {
     inputs_ = entries(in_, c_.inputList->count(), 0);
     outputs_ = entries(out_, c_.outputList->count(), -1);
-    timer_.start();
+    // A backend's thread: one look posted to the GUI thread, however many
+    // changes come before it runs. The flag is cleared before the look lists
+    // (acquire/release pair with the exchange), so a change during the
+    // listing posts another.
+    catalog_.setChangeHandler([this] {
+        if (lookPosted_.exchange(true, std::memory_order_acq_rel)) return;
+        QMetaObject::invokeMethod(
+            &context_,
+            [this] {
+                lookPosted_.store(false, std::memory_order_release);
+                guarded("watching the devices", [this] { poll(); });
+                if (afterLook_) afterLook_();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void DeviceWatch::poll() {
     follow(in_, c_.inputList, inputs_, 0, "MIDI input", [this] { ports_.reopenInput(); });
     follow(out_, c_.outputList, outputs_, -1, "MIDI output", [this] { ports_.chooseOutput(); });
+    openFirstInput();
+}
+
+// Started with no input device (no server yet): the first that appears is
+// opened, as start-up opens the first one listed.
+void DeviceWatch::openFirstInput() {
+    if (c_.inputList->listIndex() >= 0 || c_.inputList->count() == 0 || in_.State() >= 1) return;
+    c_.inputList->showIndex(0);
+    if (guarded("opening the input", [this] { ports_.reopenInput(); }))
+        logLine("MIDI input \"" + inputs_.front().name + "\" is there now and open");
 }
 
 DeviceWatch::Entry DeviceWatch::chosenInput() const {

@@ -15,12 +15,6 @@ InputPump::InputPump(MidiInputPort& in, ChannelStrips& strips, RecordingState& r
     meterTimer_.setSingleShot(true);
     meterTimer_.setInterval(kMeterIntervalMs);
     meterTimer_.callOnTimeout([this] { showLevel(); });
-    pollTimer_.setInterval(kMeterIntervalMs);
-    pollTimer_.callOnTimeout([this] {
-        if (in_.State() >= 2 && in_.MessageCount() > 0)
-            guarded("drainInput", [this] { drainInput(); });
-    });
-    pollTimer_.start();
 }
 
 void InputPump::record(int16_t status, int16_t data1, int16_t data2) {

@@ -3,8 +3,9 @@
 // on by the live rule where it arrived), hands them to a running recording
 // and shows the velocity of the last note on its meter (bends and controllers
 // move no meter), repainted at most 30 times a second.
-// Copies of a JACK input, whose realtime thread wakes nobody, are looked for
-// on a timer at the same rate. GUI thread only.
+// It runs only when woken by the input (every device, JACK's realtime thread
+// included, wakes the window once per burst) and while a meter level waits
+// for its repaint; at rest nothing runs. GUI thread only.
 #include <QTimer>
 
 #include <cstdint>
@@ -61,7 +62,6 @@ class InputPump {
     std::function<void(int, int)> programChange_;
     std::function<void(int, const midi::Message&)> foot_;
     QTimer meterTimer_;
-    QTimer pollTimer_;
     Watcher watcher_;
 };
 

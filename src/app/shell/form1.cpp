@@ -294,9 +294,12 @@ void Form1::buildHandlers() {
     setups_ = std::make_unique<SetupControl>(parts, this, menu_.recentSetups);
     exitState_ = std::make_unique<ExitState>(*setups_);
 
-    devices_ = std::make_unique<live::DeviceWatch>(MIDIInput1, MIDIOutput1, *ports_, ui_.ports);
-    status_ = std::make_unique<StatusReport>(statusLine_, *devices_, MIDIInput1, MIDIOutput1,
-                                             recording, ui_.filePanel.nameBox, *soundFonts_);
+    devices_ =
+        std::make_unique<live::DeviceWatch>(catalog_, MIDIInput1, MIDIOutput1, *ports_, ui_.ports);
+    status_ =
+        std::make_unique<StatusReport>(statusLine_, *devices_, MIDIInput1, MIDIOutput1, recording,
+                                       ui_.filePanel.nameBox, *FXSnd1, *soundFonts_);
+    devices_->setAfterLook([this] { status_->refresh(); });
     // The monitor sees the live path's copies while it is shown.
     pump_->setWatcher([this](int64_t ms, const midi::Message& in, const midi::Message* sent) {
         if (!monitor_ || !monitor_->isVisible()) return;
@@ -312,6 +315,7 @@ void Form1::buildHandlers() {
     connect(wakeNotifier_.get(), &QSocketNotifier::activated, this, [this] {
         wakeup_.clear();
         guarded("drainInput", [this] { pump_->drainInput(); });
+        guarded("the status line", [this] { status_->reportCounts(); });
     });
 }
 
@@ -393,6 +397,9 @@ void Form1::wireEvents() {
     connect(ui_.playerPlay, &Button::clicked, this,
             handler("playFromPanel", [this] { player_->playFromPanel(); }));
     connect(ui_.playerStop, &Button::clicked, this, handler("stop", [this] { stopPlaying(); }));
+    // While a file plays the status line watches what its output loses.
+    connect(ui_.play, &Button::clicked, this, refresh);
+    connect(ui_.playerPlay, &Button::clicked, this, refresh);
 
     const media::FilePanelControls& panel = ui_.filePanel;
     connect(panel.nameBox, &TextBox::click, this,

@@ -163,7 +163,16 @@ MidiMonitor::MidiMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
     timer_.setInterval(kRefreshMs);
     connect(&timer_, &QTimer::timeout, this, [this] { refresh(); });
+}
+
+void MidiMonitor::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
     timer_.start();
+}
+
+void MidiMonitor::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    timer_.stop();
 }
 
 void MidiMonitor::refresh() {

@@ -56,6 +56,11 @@ class MidiMonitor : public QWidget {
     const MonitorSide& outSide() const { return out_; }
     bool paused() const { return paused_; }
 
+  protected:
+    // The table repaints on a timer only while the window is shown.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
   private:
     void refresh();
 

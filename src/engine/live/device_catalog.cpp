@@ -36,6 +36,22 @@ std::vector<DeviceEntry> keepingVanished(std::vector<DeviceEntry> fresh,
     return fresh;
 }
 
+DeviceCatalog::~DeviceCatalog() {
+    setChangeHandler({});
+    // The backends go first: their threads may report until they are gone.
+    backends_.clear();
+}
+
+void DeviceCatalog::setChangeHandler(std::function<void()> handler) {
+    std::lock_guard lock(changeMutex_);
+    changeHandler_ = std::move(handler);
+}
+
+void DeviceCatalog::changed() {
+    std::lock_guard lock(changeMutex_);
+    if (changeHandler_) changeHandler_();
+}
+
 std::vector<DeviceEntry> DeviceCatalog::inputs() {
     return merged(backends_, [](MidiBackend& b) { return b.inputs(); });
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,6 @@ using InputCallback = std::function<void(const uint8_t* bytes, size_t length, in
 class InputConnection {
   public:
     virtual ~InputConnection() = default;
-    // True when the callback runs on a realtime thread (JACK's process
-    // thread), which makes no system call: the window then looks for copies
-    // on its own timer instead of being woken.
-    virtual bool callsOnRealtimeThread() const { return false; }
 };
 
 // An open output: every message the program sends goes through post().
@@ -77,6 +74,10 @@ class MidiBackend {
     virtual std::unique_ptr<OutputConnection> openOutput(const std::string& name) = 0;
     // Fills in what of InUse this backend knows.
     virtual void addInUse(InUse& /*in*/) {}
+    // The backend calls changed, from any thread but a realtime one, each
+    // time its lists may have changed. Set once, before the lists are taken;
+    // a backend whose lists never change ignores it.
+    virtual void watchChanges(std::function<void()> changed) { (void)changed; }
 };
 
 // One entry of a device list: what to show and which backend opens it.
@@ -94,10 +95,12 @@ std::vector<DeviceEntry> keepingVanished(std::vector<DeviceEntry> fresh,
                                          const std::vector<DeviceEntry>& old,
                                          const std::string& kept);
 
-// The backends of the program and their merged device lists. GUI thread.
+// The backends of the program and their merged device lists. GUI thread,
+// but for what its backends say about changes.
 class DeviceCatalog {
   public:
     DeviceCatalog() = default;
+    ~DeviceCatalog();
     DeviceCatalog(const DeviceCatalog&) = delete;
     DeviceCatalog& operator=(const DeviceCatalog&) = delete;
 
@@ -110,6 +113,7 @@ class DeviceCatalog {
     // The catalogue keeps the backend; returns it for the caller's use.
     template <class Backend> Backend& add(std::unique_ptr<Backend> backend) {
         Backend& kept = *backend;
+        backend->watchChanges([this] { changed(); });
         backends_.push_back(std::move(backend));
         return kept;
     }
@@ -120,6 +124,10 @@ class DeviceCatalog {
             if (auto* found = dynamic_cast<Backend*>(b.get())) return found;
         return nullptr;
     }
+    // Who hears that a device list may have changed: called on the thread of
+    // the backend that saw it (never a realtime one), so it must only hand
+    // the news on. Once this returns, the handler before is not called again.
+    void setChangeHandler(std::function<void()> handler);
 
     // Fresh lists, sorted by kind; an output list's entry 0 is device id -1.
     std::vector<DeviceEntry> inputs();
@@ -128,6 +136,11 @@ class DeviceCatalog {
     InUse inUse();
 
   private:
+    void changed();
+
+    // Before the backends: they may still report while they go.
+    std::mutex changeMutex_;
+    std::function<void()> changeHandler_;
     std::vector<std::unique_ptr<MidiBackend>> backends_;
 };
 

@@ -30,6 +30,12 @@ class InputQueue {
     void push(const QueuedMessage& message);
     // Device thread, after pushing: true when the consumer has to be woken,
     // that is for the first message since the consumer last started draining.
+    // The flag is "the window may be asleep": the consumer clears it as it
+    // starts draining, the producer sets it with one exchange per message
+    // (no system call) and only the one that finds it clear wakes the window
+    // (one eventfd write), so a burst costs at most one system call on the
+    // device thread, JACK's realtime thread included. Memory orders: see
+    // draining().
     bool claimWake();
 
     // GUI thread. The consumer starts draining: later pushes wake it again.

@@ -49,7 +49,11 @@ struct MidiInputPort::Impl {
             copy.recorded = outcome.recorded;
         }
         queue.push(copy);
-        if (queue.claimWake() && wake && !realtime) wake();
+        // Also on JACK's realtime thread: the only system call there is this
+        // one write to an eventfd, on the edge from a drained queue to one
+        // holding copies (see InputQueue::claimWake), so a window at rest
+        // sleeps instead of looking on a timer.
+        if (queue.claimWake() && wake) wake();
     }
 
     const std::vector<DeviceEntry>& devices() {
@@ -77,7 +81,6 @@ struct MidiInputPort::Impl {
         started.store(false, std::memory_order_release);
         connection = e.backend->openInput(
             e.info.name, [this](const uint8_t* b, size_t n, int64_t ms) { receive(b, n, ms); });
-        realtime = connection->callsOnRealtimeThread();
     }
 
     void close() {
@@ -104,7 +107,6 @@ struct MidiInputPort::Impl {
     std::atomic<bool> started{false};
     // Read by the device thread; replaced only while the port is closed.
     std::function<void()> wake;
-    bool realtime = false; // no wake from the device thread: the window polls
     MidiOutputPort* out = nullptr;
     const StripStateCell* strips = nullptr;
     const FootControlCell* foot = nullptr;

@@ -88,10 +88,10 @@ class MidiInputPort {
     bool RecorderSwitch() const { return recorderSwitch_; }
     void setRecorderSwitch(bool on) { recorderSwitch_ = on; }
 
-    // Called on the device thread once per burst of queued messages; the
-    // GUI thread then raises MessageReceived. Must not block or allocate.
-    // Not called for a device whose thread is realtime (JACK): the window
-    // looks for copies on a timer then.
+    // Called on the device thread once per burst of queued messages (also on
+    // JACK's realtime process thread); the GUI thread then raises
+    // MessageReceived. Must not block or allocate, and make at most one
+    // non-blocking system call (an eventfd write).
     // Set while the port is closed (throws otherwise). Reading MessageCount
     // starts the drain: a message queued after it wakes again.
     void setWakeHandler(std::function<void()> wake);

@@ -23,6 +23,10 @@ class JackBackend : public MidiBackend {
     std::unique_ptr<OutputConnection> openOutput(const std::string& name) override;
     // The server's name while it answers.
     void addInUse(InUse& in) override;
+    // By the server's notifications (see JackSession).
+    void watchChanges(std::function<void()> changed) override {
+        jack_->watchChanges(std::move(changed));
+    }
 
   private:
     std::shared_ptr<JackSession> jack_;

@@ -73,7 +73,6 @@ class JackInput : public InputConnection {
         : callback_(std::move(callback)), close_(std::move(close)) {}
     ~JackInput() override { close_(); }
     const InputCallback& callback() const { return callback_; }
-    bool callsOnRealtimeThread() const override { return true; }
 
   private:
     InputCallback callback_;
@@ -109,26 +108,64 @@ JackSession::JackSession() {
 
 JackSession::~JackSession() {
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(newsMutex_);
         stopping_ = true;
     }
-    wake_.notify_all();
+    newsCame_.notify_all();
     watcher_.join();
+    std::lock_guard lock(mutex_);
     closeClient();
 }
 
+void JackSession::watchChanges(std::function<void()> changed) {
+    std::lock_guard lock(mutex_);
+    changed_ = std::move(changed);
+}
+
 void JackSession::watch() {
-    std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; })) {
-        if (client_ && gone_.load()) closeClient();
-        if (lostClient_ && !client()) continue;
-        if (client_ && !pending_.empty()) restoreConnections();
+    for (;;) {
+        {
+            std::unique_lock lock(newsMutex_);
+            const auto woken = [this] { return newsPending_ || stopping_; };
+            // With a client, the server's notifications wake the watcher;
+            // without one there is no event to wait for: a try each second.
+            if (clientAlive_.load())
+                newsCame_.wait(lock, woken);
+            else
+                newsCame_.wait_for(lock, std::chrono::seconds(1), woken);
+            if (stopping_) return;
+            newsPending_ = false;
+        }
+        std::lock_guard lock(mutex_);
+        const bool had = client_ && !gone_.load();
+        if (!client()) continue;
+        followServer();
+        // A server that came (or came back) brings its ports into the lists.
+        if (!had && changed_) changed_();
     }
 }
 
 std::string jackServerName() {
     const char* name = std::getenv("JACK_DEFAULT_SERVER");
     return name && name[0] ? name : "default";
+}
+
+void JackSession::news(bool listsChanged) {
+    {
+        std::lock_guard lock(newsMutex_);
+        newsPending_ = true;
+    }
+    newsCame_.notify_one();
+    // changed_ is set before the first client, so before any notification.
+    if (listsChanged && changed_) changed_();
+}
+
+void JackSession::portRegistered(uint32_t, int, void* self) {
+    static_cast<JackSession*>(self)->news(true);
+}
+
+void JackSession::clientRegistered(const char*, int, void* self) {
+    static_cast<JackSession*>(self)->news(true);
 }
 
 bool JackSession::serverAnswers() {
@@ -147,6 +184,7 @@ void JackSession::closeClient() {
         jack_client_close(client_);
     }
     client_ = nullptr;
+    clientAlive_.store(false);
     in_ = out_ = nullptr;
     audio_ = {};
 }
@@ -162,40 +200,64 @@ jack_client_t* JackSession::client() {
         cycle_.reset();
         synth_.reset();
         jack_on_shutdown(client_, &JackSession::serverGone, this);
+        jack_set_port_registration_callback(client_, &JackSession::portRegistered, this);
+        jack_set_client_registration_callback(client_, &JackSession::clientRegistered, this);
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         jack_set_process_callback(client_, &JackSession::process, this);
         clockOffsetUs_ = steadyUs() - static_cast<int64_t>(jack_get_time());
-        // A synthesizer kept through a restart has its outputs before the
-        // process callback first runs.
-        const bool synth = synth_.attached();
+        // A synthesizer kept through a restart, or offered while no server
+        // answered, has its outputs before the process callback first runs.
+        const bool synth = synth_.attached() || offered_;
         if (!in_ || !out_ || (synth && !registerSynthPorts()) || jack_activate(client_) != 0) {
             closeClient();
             return nullptr;
         }
+        clientAlive_.store(true);
         noteJackRealtimePriority(jack_client_real_time_priority(client_));
-        if (synth) connectSynthToPlayback();
+        takeOfferedSynth();
+        followServer();
         if (lostClient_) {
             lostClient_ = false;
-            pending_ = connections_;
-            restoreConnections();
             logLine("JACK: the server is back; Corvala's ports and connections are restored");
         }
     }
     return client_;
 }
 
-// Connections to ports that are not there yet stay pending until they are.
-void JackSession::restoreConnections() {
-    std::erase_if(pending_, [this](const Connection& c) {
-        const int result = jack_connect(client_, c.first.c_str(), c.second.c_str());
-        return result == 0 || result == EEXIST;
-    });
+// Connections to ports that are not there (yet, or again) wait until they
+// are: each news of the server brings a look.
+void JackSession::followServer() {
+    for (const auto& [from, to] : connections_) {
+        jack_port_t* port = jack_port_by_name(client_, from.c_str());
+        if (!port || !jack_port_by_name(client_, to.c_str())) continue;
+        if (!jack_port_connected_to(port, to.c_str()))
+            jack_connect(client_, from.c_str(), to.c_str());
+    }
+    if (synth_.attached()) connectSynthToPlayback();
+}
+
+void JackSession::takeOfferedSynth() {
+    if (!offered_ || !registerSynthPorts()) return;
+    if (handOver_) handOver_();
+    synth_.attach(offered_);
+    offered_ = nullptr;
+    handOver_ = nullptr;
+    logLine("JACK: a server answers; the built-in synthesizer plays through it");
+}
+
+void JackSession::offerSynth(JackAudioSource* synth, std::function<void()> handOver) {
+    std::lock_guard lock(mutex_);
+    offered_ = synth;
+    handOver_ = std::move(handOver);
 }
 
 void JackSession::serverGone(void* self) {
-    static_cast<JackSession*>(self)->gone_.store(true);
+    auto& s = *static_cast<JackSession*>(self);
+    s.gone_.store(true);
+    s.clientAlive_.store(false);
     logLine("JACK: the server went away; Corvala's ports come back when it does");
+    s.news(true);
 }
 
 std::vector<DeviceInfo> JackSession::midiPorts(bool sources) {
@@ -224,7 +286,6 @@ bool JackSession::connect(const std::string& from, const std::string& to) {
 
 void JackSession::disconnect(const std::string& from, const std::string& to) {
     std::erase(connections_, Connection{from, to});
-    std::erase(pending_, Connection{from, to});
     if (client_ && !gone_.load()) jack_disconnect(client_, from.c_str(), to.c_str());
 }
 
@@ -278,18 +339,24 @@ bool JackSession::registerSynthPorts() {
     return audio_[0] && audio_[1];
 }
 
-// Once the client is active.
+// Once the client is active: each output without a connection goes to its
+// playback port, when there is one (yet).
 void JackSession::connectSynthToPlayback() {
+    if (!audio_[0] || (jack_port_connected(audio_[0]) > 0 && jack_port_connected(audio_[1]) > 0))
+        return;
     const char** playback = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE,
                                            JackPortIsInput | JackPortIsPhysical);
     for (int c = 0; c < 2 && playback && playback[c]; ++c)
-        jack_connect(client_, jack_port_name(audio_[c]), playback[c]);
+        if (jack_port_connected(audio_[c]) == 0)
+            jack_connect(client_, jack_port_name(audio_[c]), playback[c]);
     jack_free(playback);
 }
 
 void JackSession::attachSynth(JackAudioSource* synth) {
     std::lock_guard lock(mutex_);
     if (!synth) {
+        offered_ = nullptr;
+        handOver_ = nullptr;
         synth_.attach(nullptr);
         waitOutsideCallback();
         return;

@@ -6,14 +6,22 @@
 // open input's callback, what it sends written at that same frame of the same
 // cycle) and then, with a synthesizer attached, SynthRender into its two audio
 // outputs. The client is opened at the first need.
-// When its server goes away, a watcher thread tries every second to open it
-// again, and with it come back its ports, the connections chosen through it
-// (those to ports not there yet as soon as they are) and the synthesizer.
+// The server's own notifications (a port or client registered or gone, the
+// server shut down; on JACK's notification thread) wake a watcher thread
+// (normal priority), which makes again each chosen connection whose ports are
+// both there (a port that blinked, a client restarted), connects the
+// synthesizer's outputs to playback ports whenever they appear, and passes the
+// news on for the device lists. Without a server JACK has no event to give:
+// only then the watcher tries once a second to open the client (the one slow
+// fallback), whether the program started before the server or the server went
+// away; with the client come back its ports, the synthesizer's outputs and
+// rendering, and every connection chosen through it.
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -86,6 +94,18 @@ class JackSession {
     void clearSynthTimed();
     // Any thread: true inside this client's process callback.
     bool onProcessThread() const;
+    // GUI thread: a synthesizer that plays through an audio driver because no
+    // server answered when it was made. As soon as a server answers, the
+    // watcher runs handOver (which stops that driver) and attaches it as
+    // attachSynth does. Once a server answers, call attachSynth instead.
+    void offerSynth(JackAudioSource* synth, std::function<void()> handOver);
+    // Any thread: whether the process callback renders synth now.
+    bool renders(const JackAudioSource* synth) const { return synth_.renders(synth); }
+
+    // Set once, before the lists are first taken: called when the server's
+    // ports or clients may have changed (on JACK's notification thread or the
+    // watcher), so it must only hand the news on.
+    void watchChanges(std::function<void()> changed);
 
   private:
     // With mutex_ held, as every function below that touches the client.
@@ -93,9 +113,16 @@ class JackSession {
     void closeClient();
     bool connect(const std::string& from, const std::string& to);
     void disconnect(const std::string& from, const std::string& to);
-    void restoreConnections();
+    // Makes again each chosen connection whose ports are both there, and
+    // connects the synthesizer's outputs while they have no connection.
+    void followServer();
+    void takeOfferedSynth();
     // The watcher thread (normal priority).
     void watch();
+    // JACK's notification thread: wakes the watcher, passes the news on.
+    void news(bool listsChanged);
+    static void portRegistered(uint32_t port, int registered, void* self);
+    static void clientRegistered(const char* name, int registered, void* self);
     // GUI thread: the callback that receives input events, or none; once
     // it returns with none the old callback is not called again.
     void setSink(const InputCallback* sink);
@@ -115,9 +142,16 @@ class JackSession {
     bool lostClient_ = false; // the server took the last client away
     using Connection = std::pair<std::string, std::string>;
     std::vector<Connection> connections_; // chosen
-    std::vector<Connection> pending_;     // chosen, to make again after a restart
+    JackAudioSource* offered_ = nullptr;  // see offerSynth
+    std::function<void()> handOver_;
+    std::function<void()> changed_;
+    // The watcher sleeps on these, never on mutex_, so JACK's notification
+    // thread never waits for a thread that waits for the server.
+    std::mutex newsMutex_;
+    std::condition_variable newsCame_;
+    bool newsPending_ = false;
     bool stopping_ = false;
-    std::condition_variable wake_;
+    std::atomic<bool> clientAlive_{false}; // the watcher needs no retry timer
     std::thread watcher_;
     jack_port_t* in_ = nullptr;
     jack_port_t* out_ = nullptr;

@@ -21,6 +21,7 @@ class SynthRender {
     // Any thread: the synthesizer rendered from the next cycle on, or none.
     void attach(JackAudioSource* synth) { synth_.store(synth); }
     bool attached() const { return synth_.load() != nullptr; }
+    bool renders(const JackAudioSource* synth) const { return synth_.load() == synth; }
     // Any thread, no lock: a message for the synthesizer at atUs (steadyMs()'s
     // clock in microseconds; 0 or past: the next cycle's start). Inside the
     // cycle's input dispatch it takes effect at the frame of the input event

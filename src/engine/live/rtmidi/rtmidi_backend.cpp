@@ -51,6 +51,10 @@ std::vector<DeviceInfo> RtMidiBackend::outputs() {
     return alsaPorts<RtMidiOut>();
 }
 
+void RtMidiBackend::watchChanges(std::function<void()> changed) {
+    announcements_ = std::make_unique<AlsaAnnouncements>(std::move(changed));
+}
+
 // The sequencer is checked before RtMidi opens anything, so that RtMidi has
 // no missing sequencer to complain about.
 std::unique_ptr<InputConnection> RtMidiBackend::openInput(const std::string& name,

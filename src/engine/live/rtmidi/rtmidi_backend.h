@@ -3,6 +3,7 @@
 // through RtMidi. Without the sequencer it lists nothing and says nothing.
 #include <memory>
 
+#include "engine/live/alsa/alsa_announcements.h"
 #include "engine/live/device_catalog.h"
 #include "engine/live/rtmidi/rtmidi_connection.h"
 
@@ -15,6 +16,11 @@ class RtMidiBackend : public MidiBackend {
     std::unique_ptr<InputConnection> openInput(const std::string& name,
                                                InputCallback callback) override;
     std::unique_ptr<OutputConnection> openOutput(const std::string& name) override;
+    // By the ALSA sequencer's announcements.
+    void watchChanges(std::function<void()> changed) override;
+
+  private:
+    std::unique_ptr<AlsaAnnouncements> announcements_;
 };
 
 // True when the ALSA sequencer device can be opened.

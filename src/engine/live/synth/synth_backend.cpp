@@ -16,8 +16,7 @@ namespace {
 
 class SynthOutput : public OutputConnection {
   public:
-    explicit SynthOutput(SynthBackend& backend)
-        : backend_(backend), jack_(backend.renderingJack()) {
+    explicit SynthOutput(SynthBackend& backend) : backend_(backend), jack_(backend.jackSession()) {
         backend_.outputOpened();
     }
     ~SynthOutput() override { backend_.outputClosed(); }
@@ -34,10 +33,8 @@ class SynthOutput : public OutputConnection {
         backend_.dropQueued();
     }
     void flush() override {
-        if (jack_)
-            jack_->flush();
-        else
-            backend_.flush();
+        backend_.flush();
+        if (jack_ && backend_.rendersInJack()) jack_->flush();
     }
     bool volumeSupported() const override { return true; }
     uint16_t volumeLeft() const override { return backend_.volumeLeft(); }
@@ -74,7 +71,7 @@ SynthBackend::~SynthBackend() {
     wake_.notify_all();
     if (loader_.joinable()) loader_.join();
     writer_.reset(); // it plays into engine_
-    if (attached_) jack_->attachSynth(nullptr);
+    if (attached_) guarded("letting go of the synthesizer", [&] { jack_->attachSynth(nullptr); });
 }
 
 void SynthBackend::prepare() {
@@ -82,12 +79,17 @@ void SynthBackend::prepare() {
     if (engine_ || making_) return;
     if (!loader_.joinable()) {
         inJack_ = audio_ == SynthEngine::Audio::Driver && jack_ && jack_->serverAnswers();
-        // Without JACK a writer thread plays each message at its instant.
-        if (!inJack_)
-            writer_ = std::make_unique<OutputWriter>([this](const uint8_t* bytes, size_t length) {
-                std::lock_guard engineLock(mutex_);
-                if (engine_) engine_->send(bytes, length);
-            });
+        // Until the JACK client renders the engine (without a server, or
+        // before one answers) a writer thread plays each message at its
+        // instant; what it holds when JACK takes over goes on through JACK.
+        writer_ = std::make_unique<OutputWriter>([this](const uint8_t* bytes, size_t length) {
+            std::lock_guard engineLock(mutex_);
+            if (!engine_) return;
+            if (jack_ && jack_->renders(engine_.get()))
+                jack_->postToSynth(bytes, length, 0);
+            else
+                engine_->send(bytes, length);
+        });
         loader_ = std::thread([this] { run(); });
     }
     making_ = true;
@@ -97,6 +99,11 @@ void SynthBackend::prepare() {
     // The Make goes first: what was sent before it waits for the engine.
     tasks_.push_front(std::move(make));
     wake_.notify_one();
+}
+
+bool SynthBackend::rendersInJack() const {
+    std::lock_guard lock(mutex_);
+    return jack_ && engine_ && jack_->renders(engine_.get());
 }
 
 void SynthBackend::addInUse(InUse& in) {
@@ -140,6 +147,16 @@ void SynthBackend::settle() {
 }
 
 void SynthBackend::flush() {
+    {
+        // The messages behind a program change wait for it on the loader.
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [&] {
+            return stopping_ || (!busyWithMessage_ &&
+                                 std::none_of(tasks_.begin(), tasks_.end(), [](const Task& t) {
+                                     return t.kind == Task::Kind::Message;
+                                 }));
+        });
+    }
     if (writer_) writer_->flush();
 }
 
@@ -190,6 +207,7 @@ void SynthBackend::run() {
         Task task = std::move(tasks_.front());
         tasks_.pop_front();
         busy_ = true;
+        busyWithMessage_ = task.kind == Task::Kind::Message;
         SynthEngine* engine = engine_.get(); // only this thread replaces it
         lock.unlock();
         switch (task.kind) {
@@ -209,7 +227,7 @@ void SynthBackend::run() {
             isProgramChange(task.bytes.data(), task.bytes.size()))
             malloc_trim(0);
         lock.lock();
-        busy_ = false;
+        busy_ = busyWithMessage_ = false;
         idle_.notify_all();
     }
 }
@@ -235,7 +253,21 @@ void SynthBackend::make(const std::string& path, const Done& done) {
                 made->outputOpened();
             old = std::move(engine_);
             engine_ = std::move(made);
-            if (inJack_) attachToJack(); // once it returns, the old one is not used
+            if (inJack_) {
+                attachToJack(); // once it returns, the old one is not used
+            } else if (jack_ && audio_ == SynthEngine::Audio::Driver) {
+                SynthEngine* engine = engine_.get();
+                if (old && jack_->renders(old.get())) {
+                    // JACK took the engine before over: it takes this one too.
+                    engine->stopAudioDriver();
+                    attachToJack();
+                } else {
+                    // Made while no server answered: the JACK client takes it
+                    // over as soon as one does (started before the server).
+                    jack_->offerSynth(engine, [engine] { engine->stopAudioDriver(); });
+                    attached_ = true;
+                }
+            }
         } else if (!engine_) {
             makeError_ = error;
         }
@@ -274,7 +306,7 @@ void SynthBackend::loadProgram(SynthEngine& engine, int channel, int program) {
 
 // The loader thread, or a sender while the loader is idle (mutex_ held).
 void SynthBackend::handOn(const uint8_t* bytes, size_t length, Clock::time_point when) {
-    if (inJack_) {
+    if (jack_ && jack_->renders(engine_.get())) {
         jack_->postToSynth(bytes, length, steadyUsOf(when));
         if (isProgramChange(bytes, length)) changeInFlight_ = true;
     } else {

@@ -74,7 +74,8 @@ class SynthBackend : public MidiBackend {
     void post(const uint8_t* bytes, size_t length, Clock::time_point when = {});
     // Drops the messages that wait; none of them is played after this returns.
     void dropQueued();
-    // Waits until what was posted for now is played. GUI thread.
+    // Waits until what was posted for now is played (a SoundFont being
+    // loaded is not waited for). Not the loader thread.
     void flush();
 
     std::vector<DeviceInfo> inputs() override { return {}; }
@@ -92,8 +93,12 @@ class SynthBackend : public MidiBackend {
     uint16_t volumeLeft() const;
     uint16_t volumeRight() const;
     void setVolume(uint16_t left, uint16_t right);
-    // The JACK session that renders the engine, or null. Any thread.
-    JackSession* renderingJack() const { return inJack_ ? jack_.get() : nullptr; }
+    // The JACK session that renders the engine or may take it over, or null.
+    // Any thread.
+    JackSession* jackSession() const { return jack_.get(); }
+    // Whether the JACK client renders the engine now. Not JACK's process
+    // thread.
+    bool rendersInJack() const;
 
   private:
     struct Task {
@@ -121,10 +126,11 @@ class SynthBackend : public MidiBackend {
     mutable std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::deque<Task> tasks_;
-    bool busy_ = false;   // the loader is working on a task
-    bool making_ = false; // a Make task waits or runs
+    bool busy_ = false;            // the loader is working on a task
+    bool busyWithMessage_ = false; // ... on a message
+    bool making_ = false;          // a Make task waits or runs
     bool stopping_ = false;
-    bool attached_ = false; // the JACK client renders engine_
+    bool attached_ = false; // the JACK client renders engine_, or takes it when it can
     std::unique_ptr<SynthEngine> engine_;
     std::string makeError_; // why the last Make failed
     int openOutputs_ = 0;

@@ -121,6 +121,11 @@ SynthEngine::~SynthEngine() {
     delete_fluid_settings(settings_);
 }
 
+void SynthEngine::stopAudioDriver() {
+    if (driver_) delete_fluid_audio_driver(driver_);
+    driver_ = nullptr;
+}
+
 void SynthEngine::startAudio() {
     forbidJackServerStart();
     {

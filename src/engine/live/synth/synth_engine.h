@@ -63,6 +63,11 @@ class SynthEngine : public JackAudioSource {
     };
     Stereo render(int frames);
 
+    // Any thread but the driver's: stops the audio driver for good, so that
+    // the program's JACK client can render the engine instead (its lock
+    // then only ever taken by that client's process thread).
+    void stopAudioDriver();
+
     bool hasAudioDriver() const { return driver_ != nullptr; }
     // The FluidSynth name of the audio driver in use, empty without one.
     const std::string& audioDriverName() const { return driverName_; }
