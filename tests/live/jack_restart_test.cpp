@@ -30,17 +30,21 @@ class JackRestart : public OwnJackServer {
         if (IsSkipped()) return;
         corvala::testing::app();
         auto jack = std::make_shared<JackSession>();
-        catalog.add(std::make_unique<SynthBackend>(SynthEngine::Audio::Driver, jack));
-        catalog.add(std::make_unique<JackBackend>(jack));
+        catalog = std::make_unique<DeviceCatalog>();
+        catalog->add(std::make_unique<SynthBackend>(SynthEngine::Audio::Driver, jack));
+        catalog->add(std::make_unique<JackBackend>(jack));
     }
     // The window lists the devices there as it starts.
     void openWindow() {
         form = std::make_unique<corvala::shell::Form1>(
-            catalog, corvala::shell::TipPlaces{folder.path(), folder.filePath("t.ini")});
+            *catalog, corvala::shell::TipPlaces{folder.path(), folder.filePath("t.ini")});
         form->startUp();
     }
     void TearDown() override {
+        // The client goes before its server: a client the JACK library opens
+        // while the server shuts down can wait inside the library for good.
         form.reset();
+        catalog.reset();
         OwnJackServer::TearDown();
     }
     void choose(const char* list, const std::string& device) {
@@ -52,7 +56,7 @@ class JackRestart : public OwnJackServer {
         ASSERT_TRUE(start());
     }
 
-    DeviceCatalog catalog;
+    std::unique_ptr<DeviceCatalog> catalog;
     QTemporaryDir folder;
     std::unique_ptr<corvala::shell::Form1> form;
 };

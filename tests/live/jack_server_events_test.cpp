@@ -49,12 +49,16 @@ class ServerEvents : public OwnJackServer {
         if (IsSkipped()) return;
         corvala::testing::app();
         auto jack = std::make_shared<JackSession>();
-        catalog.add(std::make_unique<SynthBackend>(SynthEngine::Audio::Driver, jack));
-        catalog.add(std::make_unique<JackBackend>(jack));
-        catalog.add(std::make_unique<VirtualPortBackend>(jack));
+        catalog = std::make_unique<DeviceCatalog>();
+        catalog->add(std::make_unique<SynthBackend>(SynthEngine::Audio::Driver, jack));
+        catalog->add(std::make_unique<JackBackend>(jack));
+        catalog->add(std::make_unique<VirtualPortBackend>(jack));
     }
     void TearDown() override {
+        // The client goes before its server: a client the JACK library opens
+        // while the server shuts down can wait inside the library for good.
         form.reset();
+        catalog.reset();
         OwnJackServer::TearDown();
     }
     // The window as the program starts it: the synthesizer as output (the
@@ -62,7 +66,7 @@ class ServerEvents : public OwnJackServer {
     // (-2 0 0 0 -2 -2) before anything else happens.
     void openWindow() {
         form = std::make_unique<corvala::shell::Form1>(
-            catalog, corvala::shell::TipPlaces{folder.path(), folder.filePath("t.ini")});
+            *catalog, corvala::shell::TipPlaces{folder.path(), folder.filePath("t.ini")});
         form->startUp();
         form->control<DropDownList>("Combo3")->setListIndex(3);
     }
@@ -91,7 +95,7 @@ class ServerEvents : public OwnJackServer {
         });
     }
 
-    DeviceCatalog catalog;
+    std::unique_ptr<DeviceCatalog> catalog;
     QTemporaryDir folder;
     std::unique_ptr<corvala::shell::Form1> form;
 };
