@@ -62,7 +62,8 @@ fuzz_one() {
 fuzz_one smf_reader_fuzz corpus smf.dict 8192 \
   "$src/engine/media/smf_codec.cpp" "$src/engine/media/tempo_map.cpp"
 fuzz_one setup_reader_fuzz corpus_setup setup.dict 4096 \
-  "$src/engine/shell/setup_file.cpp" "$src/core/quoted_text.cpp"
+  "$src/engine/shell/setup_file.cpp" "$src/engine/live/foot_controls.cpp" \
+  "$src/core/quoted_text.cpp"
 fuzz_one own_tunings_reader_fuzz corpus_tunings tunings.dict 4096 \
   "$src/engine/presets/own_tunings.cpp" "$src/engine/presets/tuning_presets.cpp" \
   "$src/engine/media/smf_file_io.cpp" "$src/engine/shell/bounded_read.cpp" \
