@@ -13,11 +13,9 @@ namespace corvala::shell {
 
 namespace {
 
-// The setups' store, so the recent setups and this sit side by side; opened
-// only when it is a plain file of a sane size.
+// The setups' store, so the recent setups and this sit side by side.
 std::unique_ptr<QSettings> settings(Purpose purpose = Purpose::Read) {
-    return OpenSettings(UserSettingsPath(QStringLiteral("setups")),
-                        "the recent setups and the start-up choice", purpose);
+    return SetupControl::openStore(purpose);
 }
 QString onKey() {
     return QStringLiteral("startAsLeft");

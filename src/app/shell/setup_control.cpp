@@ -22,7 +22,7 @@ const char* const kFilter = "Corvala setups (*.corvala);;All files (*)";
 const char* const kSettingsWhat = "the recent setups and the start-up choice";
 
 std::unique_ptr<QSettings> settings(Purpose purpose = Purpose::Read) {
-    return OpenSettings(UserSettingsPath(QStringLiteral("setups")), kSettingsWhat, purpose);
+    return SetupControl::openStore(purpose);
 }
 
 // A path or a file's text as a line may show it.
@@ -45,6 +45,10 @@ QString startKey() {
 }
 
 } // namespace
+
+std::unique_ptr<QSettings> SetupControl::openStore(Purpose purpose) {
+    return OpenSettings(UserSettingsPath(QStringLiteral("setups")), kSettingsWhat, purpose);
+}
 
 SetupControl::SetupControl(const SetupParts& parts, QWidget* window, QMenu* recentMenu)
     : p_(parts), window_(window), recentMenu_(recentMenu) {

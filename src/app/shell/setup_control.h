@@ -10,6 +10,11 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSettings>
+
+#include <memory>
+
+#include "app/shell/settings_file.h"
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -45,6 +50,11 @@ struct SetupParts {
 class SetupControl {
   public:
     SetupControl(const SetupParts& parts, QWidget* window, QMenu* recentMenu);
+
+    // The per-user store of the recent setups and the start-up choices,
+    // opened only when it is a plain file of a sane size (null otherwise,
+    // said in the status line).
+    static std::unique_ptr<QSettings> openStore(Purpose purpose = Purpose::Read);
 
     Setup current() const;
     // Applies what the setup holds; a device it names that is not listed
