@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     OwnTuning t{"Fuzzed", {bytes, "", bytes, "-2", bytes, bytes}};
     std::vector<OwnTuning> tunings{t};
-    if (!ownTuningNameProblem(bytes)) tunings.push_back({bytes, t.offsets});
+    // A name is kept once: a second tuning of the same name replaces the first.
+    if (!ownTuningNameProblem(bytes) && bytes != t.name) tunings.push_back({bytes, t.offsets});
     readsBackTheSame(tunings);
     return 0;
 }
