@@ -206,7 +206,7 @@ std::string row(const char* who, const Memory& first, const Memory& last, const 
 int runWindow(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int perRound = argc > 2 ? std::atoi(argv[2]) : 50;
-    if (rounds < 100 || perRound < 1) throw Error("at least 100 rounds of at least one port");
+    if (rounds <= 100 || perRound < 1) throw Error("more than 100 rounds of at least one port");
     QApplication app(argc, argv);
     auto catalog = live::DeviceCatalog::standard();
     shell::Form1 form(*catalog);
@@ -228,10 +228,8 @@ int runWindow(int argc, char** argv) {
                         " before)");
         churn.ask("u");
         runUntil([&] { return inputs->count() == resting; }, 10000);
-        if (round == 100 || round == rounds) {
-            (round == 100 ? after100 : last) = ownMemory();
-            (round == 100 ? floor100 : floorLast) = floorClient.memory();
-        }
+        if (round == 100) after100 = ownMemory(), floor100 = floorClient.memory();
+        if (round == rounds) last = ownMemory(), floorLast = floorClient.memory();
         if (round % 100 == 0)
             std::fprintf(stderr, "round %d: window resident %ld KB, heap in use %zu KB\n", round,
                          residentKb(getpid()), mallinfo2().uordblks / 1024);
