@@ -37,11 +37,15 @@ inline std::string fixed(double value, int decimals) {
 // the timeout.
 inline void runUntil(const std::function<bool()>& done, int timeoutMs) {
     QEventLoop loop;
-    QTimer poll;
+    QTimer poll, timeout;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (done()) loop.quit();
     });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    // A timer of its own, gone on return: a single shot would stay queued
+    // until it fires, and a benchmark that measures memory counts it.
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timeout.start(timeoutMs);
     poll.start(10);
     if (!done()) loop.exec();
 }

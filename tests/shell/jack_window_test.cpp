@@ -8,7 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <jack/jack.h>
+#include <malloc.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/shell/form1.h"
 #include "engine/live/jack/jack_backend.h"
@@ -146,6 +150,39 @@ TEST_F(JackWindow, AClientStartedLaterIsListedAndTheChosenPortIsReconnectedWhenI
         },
         kWaitMs));
     EXPECT_EQ(notes().back()[0], ct::noteOn(0, 64, 90)[0]);
+}
+
+// Another client's ports registered and unregistered round after round: the
+// window lists and unlists them, and its heap stays where it was after the
+// first rounds. (The lists' repaints once kept about 2.4 KB a round.)
+TEST_F(JackWindow, PortsThatComeAndGoRoundAfterRoundHoldNoMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's allocator keeps no heap figures of the C library";
+#endif
+    startWindow();
+    const std::unique_ptr<jack_client_t, int (*)(jack_client_t*)> churn(
+        jack_client_open("corvala_test_churn", JackNoStartServer, nullptr), &jack_client_close);
+    ASSERT_NE(churn, nullptr);
+    ASSERT_EQ(jack_activate(churn.get()), 0);
+    const int resting = inputs()->count();
+    constexpr int kPorts = 10, kRounds = 150, kSettled = 30;
+    std::vector<jack_port_t*> ports;
+    long settled = 0;
+    for (int round = 1; round <= kRounds; ++round) {
+        for (int i = 0; i < kPorts; ++i)
+            ports.push_back(jack_port_register(churn.get(), ("p" + std::to_string(i)).c_str(),
+                                               JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inputs()->count() == resting + kPorts; }, kWaitMs))
+            << "round " << round;
+        for (jack_port_t* p : ports)
+            jack_port_unregister(churn.get(), p);
+        ports.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inputs()->count() == resting; }, kWaitMs))
+            << "round " << round;
+        if (round == kSettled) settled = static_cast<long>(mallinfo2().uordblks);
+    }
+    const long growth = static_cast<long>(mallinfo2().uordblks) - settled;
+    EXPECT_LT(growth, 64 * 1024) << "bytes over " << kRounds - kSettled << " rounds";
 }
 
 } // namespace

@@ -101,26 +101,48 @@ void applyAlignment(const ControlRow& row, QWidget* w) {
         l->setAlignment(a);
 }
 
+// A style sheet sets every colour a text box or list relies on: the text,
+// also when disabled, and for a list its popup, entries and highlighted entry.
+// A list at rest takes its own colours from its palette instead: a colour rule
+// of its own would hand the painting style a palette made afresh at each
+// paint, and the style's pixmap cache would keep a new entry for every repaint
+// (the heap grew while ports came and went). Its palette holds every role that
+// rule would give (the shades too), so it looks the same. Focused, the rule
+// with the frame draws it, so that rule keeps its colours.
+void applySheetColours(const ControlRow& row, QWidget* w) {
+    const QColor fore = row.fore.isSet() ? color(row.fore) : kWindowText;
+    const QColor back = row.back.isSet() ? color(row.back) : QColor(Qt::white);
+    const QString self = QLatin1String(w->metaObject()->superClass()->className());
+    const QString colours =
+        QStringLiteral("color: %1; background-color: %2;").arg(fore.name(), back.name());
+    const QString focus =
+        QStringLiteral("%1:focus { border: 2px solid %2; ").arg(self, kFocusFrame.name());
+    if (row.kind == Kind::TextBox) {
+        w->setStyleSheet(QStringLiteral("%1 { %2 } %3}").arg(self, colours, focus));
+        return;
+    }
+    QPalette pal = w->palette();
+    for (auto role : {QPalette::Button, QPalette::Window})
+        pal.setColor(role, back);
+    pal.setColor(QPalette::Light, back.lighter(115));
+    pal.setColor(QPalette::Midlight, back.lighter(107));
+    pal.setColor(QPalette::Dark, back.darker(150));
+    pal.setColor(QPalette::Shadow, back.darker(300));
+    for (auto role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+        pal.setColor(role, fore);
+    w->setPalette(pal);
+    w->setStyleSheet(QStringLiteral("%1%2 } %3 QAbstractItemView { color: %4; background-color: %5;"
+                                    " selection-color: %5; selection-background-color: %4; }")
+                         .arg(focus, colours, self, fore.name(), back.name()));
+}
+
 void applyColours(const ControlRow& row, QWidget* w) {
     if (row.kind == Kind::ColourButton) {
         static_cast<Button*>(w)->setBackColor(color(row.back));
         return;
     }
     if (row.kind == Kind::DropDownList || (row.kind == Kind::TextBox && row.back.isSet())) {
-        // A style sheet sets every colour it relies on: the text, also when
-        // disabled, and for a list its popup, entries and highlighted entry.
-        const QString fore = row.fore.isSet() ? color(row.fore).name() : kWindowText.name();
-        const QString back = row.back.isSet() ? color(row.back).name() : QStringLiteral("#ffffff");
-        const QString self = QLatin1String(w->metaObject()->superClass()->className());
-        QString sheet =
-            QStringLiteral("%1 { color: %2; background-color: %3; }").arg(self, fore, back);
-        sheet +=
-            QStringLiteral(" %1:focus { border: 2px solid %2; }").arg(self, kFocusFrame.name());
-        if (row.kind == Kind::DropDownList)
-            sheet += QStringLiteral(" %1 QAbstractItemView { color: %2; background-color: %3;"
-                                    " selection-color: %3; selection-background-color: %2; }")
-                         .arg(self, fore, back);
-        w->setStyleSheet(sheet);
+        applySheetColours(row, w);
         return;
     }
     QPalette pal = w->palette();
