@@ -904,6 +904,12 @@ void benchSound(JackSender& sender) {
     form.startUp();
     choose(form, "Combo2", sender.outName());
     choose(form, "Combo1", live::SynthBackend::synthesizerName);
+    // The piano on every channel, as the standalone synthesizer and the
+    // offline attack play it (the window starts with a guitar, whose release
+    // rings past the next note).
+    dropDownList(form, "ComboPatch")->setListIndex(0);
+    if (form.instruments().ChannelProgram()[0] != 0)
+        throw Error("the window did not choose the piano");
     runFor(1000);
     const char** ports =
         jack_get_ports(recorder.client(), "^Corvala", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
