@@ -115,9 +115,15 @@ struct Arrival {
     jack_nframes_t period = 0; // first frame of the period it arrived in
 };
 
-// CPU seconds (user + system) from a /proc/.../stat file; 0 when unreadable.
-double statCpuSeconds(const std::string& path) {
-    std::ifstream in(path);
+// CPU seconds (user + system) of one thread: the scheduler's nanosecond sum
+// (schedstat) where the kernel keeps it, else the clock ticks of its stat
+// file (10 ms each: too coarse for a thread at rest). 0 when unreadable.
+double threadCpuSeconds(int pid, int tid) {
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid);
+    std::ifstream schedstat(task + "/schedstat");
+    unsigned long long ns = 0;
+    if (schedstat >> ns) return static_cast<double>(ns) / 1e9;
+    std::ifstream in(task + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), {});
     const size_t close = text.rfind(')'); // the name may hold blanks
     if (close == std::string::npos) return 0;
@@ -131,14 +137,18 @@ double statCpuSeconds(const std::string& path) {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-std::set<int> ownThreads() {
+std::set<int> threadsOf(int pid) {
     std::set<int> tids;
-    if (DIR* dir = opendir("/proc/self/task")) {
+    if (DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str())) {
         while (const dirent* e = readdir(dir))
             if (e->d_name[0] != '.') tids.insert(std::atoi(e->d_name));
         closedir(dir);
     }
     return tids;
+}
+
+std::set<int> ownThreads() {
+    return threadsOf(getpid());
 }
 
 // The CPU of the program inside this process: the window's thread and every
@@ -149,10 +159,9 @@ class ProgramCpu {
   public:
     explicit ProgramCpu(std::set<int> before) : before_(std::move(before)) {}
     double seconds() const {
-        double sum = statCpuSeconds("/proc/self/task/" + std::to_string(getpid()) + "/stat");
+        double sum = threadCpuSeconds(getpid(), getpid());
         for (int tid : ownThreads())
-            if (!before_.count(tid))
-                sum += statCpuSeconds("/proc/self/task/" + std::to_string(tid) + "/stat");
+            if (!before_.count(tid)) sum += threadCpuSeconds(getpid(), tid);
         return sum;
     }
 
@@ -162,7 +171,11 @@ class ProgramCpu {
 
 // Another process's CPU seconds, 0 without one.
 double processCpuSeconds(int pid) {
-    return pid > 0 ? statCpuSeconds("/proc/" + std::to_string(pid) + "/stat") : 0;
+    double sum = 0;
+    if (pid > 0)
+        for (int tid : threadsOf(pid))
+            sum += threadCpuSeconds(pid, tid);
+    return sum;
 }
 
 // Private memory (Private_Clean + Private_Dirty) in MB.
@@ -190,97 +203,134 @@ struct Jalv {
     bool present() const { return !client.empty(); }
 };
 
-// Per thread of a process: CPU seconds and whether it runs realtime (FIFO or
-// round-robin scheduling, as JACK's process threads do on a realtime server).
+// Per thread of a process: its name, whether it runs realtime (FIFO or
+// round-robin scheduling, as JACK's process threads do on a realtime server)
+// and its CPU seconds.
 struct ThreadSample {
+    std::string name;
     double seconds = 0;
     bool realtime = false;
 };
 std::map<int, ThreadSample> threadSamples(int pid) {
     std::map<int, ThreadSample> all;
-    const std::string task = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = opendir(task.c_str());
-    if (!dir) return all;
-    while (const dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.') continue;
-        std::ifstream in(task + "/" + e->d_name + "/stat");
+    for (int tid : threadsOf(pid)) {
+        const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid);
+        ThreadSample t;
+        std::getline(std::ifstream(task + "/comm"), t.name);
+        std::ifstream in(task + "/stat");
         std::string text((std::istreambuf_iterator<char>(in)), {});
         const size_t close = text.rfind(')');
         if (close == std::string::npos) continue;
         std::istringstream fields(text.substr(close + 2));
         std::string field;
-        ThreadSample t;
-        unsigned long long utime = 0, stime = 0;
-        for (int i = 3; i <= 41 && fields >> field; ++i) {
-            if (i == 14) utime = std::stoull(field);
-            if (i == 15) stime = std::stoull(field);
+        for (int i = 3; i <= 41 && fields >> field; ++i)
             if (i == 41) t.realtime = field == "1" || field == "2";
-        }
-        t.seconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-        all[std::atoi(e->d_name)] = t;
+        t.seconds = threadCpuSeconds(pid, tid);
+        all[tid] = t;
     }
-    closedir(dir);
     return all;
 }
 
-// CPU at rest of one program, % of a core: its main (window) thread, its
-// realtime threads (JACK's process thread), and the others.
-struct RestCpu {
-    double window = 0, jack = 0, others = 0;
-    bool jackSeen = false; // some thread ran realtime
-    double total() const { return window + jack + others; }
+// CPU at rest, % of a core, over rounds of the same length for the program
+// and jalv alike: per thread (the main thread, the realtime ones, the others
+// by name), and each process's total per round.
+struct RestThread {
+    std::string label;
+    std::vector<double> percent; // per round
+};
+struct RestProcess {
+    std::map<int, RestThread> threads; // by thread id
+    std::vector<double> total;         // per round
+};
+struct Rest {
+    RestProcess program, jalv;
+    int roundMs = 0;
 };
 
-// The split of one process's threads over a phase; `skip` are threads of the
-// benchmark's own (its sender and receiver clients).
-RestCpu restShare(int pid, const std::map<int, ThreadSample>& before,
-                  const std::map<int, ThreadSample>& after, const std::set<int>& skip,
-                  double wall) {
-    RestCpu r;
+std::string threadLabel(int pid, int tid, const ThreadSample& t) {
+    if (tid == pid) return "main (" + t.name + ")";
+    return (t.realtime ? "realtime: " : "") + t.name;
+}
+
+// One round of one process: each thread's share of `wall`, less the threads
+// in `skip` (the benchmark's own sender and receiver clients).
+void addRound(RestProcess& into, int pid, const std::map<int, ThreadSample>& before,
+              const std::map<int, ThreadSample>& after, const std::set<int>& skip, double wall,
+              size_t round) {
+    double total = 0;
     for (const auto& [tid, t] : after) {
         if (skip.count(tid) && tid != pid) continue;
         const auto was = before.find(tid);
         const double used =
             100 * (t.seconds - (was == before.end() ? 0 : was->second.seconds)) / wall;
-        if (tid == pid)
-            r.window += used;
-        else if (t.realtime)
-            r.jack += used, r.jackSeen = true;
-        else
-            r.others += used;
+        RestThread& thread = into.threads[tid];
+        thread.label = threadLabel(pid, tid, t);
+        thread.percent.resize(round, 0.0); // not there in earlier rounds
+        thread.percent.push_back(used);
+        total += used;
     }
-    return r;
+    into.total.push_back(total);
 }
 
-// The program (this process, less the benchmark's threads) and jalv at rest:
-// the event loop runs with nothing to do for `ms`.
-std::pair<RestCpu, RestCpu> measureRest(const std::set<int>& benchThreads, const Jalv& jalv,
-                                        int ms) {
-    const auto own0 = threadSamples(getpid());
-    const auto jalv0 = jalv.pid > 0 ? threadSamples(jalv.pid) : std::map<int, ThreadSample>{};
-    const auto start = Clock::now();
-    QEventLoop rest; // no poll of the benchmark's own: a single timer ends it
-    QTimer::singleShot(ms, &rest, &QEventLoop::quit);
-    rest.exec();
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const auto own1 = threadSamples(getpid());
-    const auto jalv1 = jalv.pid > 0 ? threadSamples(jalv.pid) : std::map<int, ThreadSample>{};
-    return {restShare(getpid(), own0, own1, benchThreads, wall),
-            restShare(jalv.pid, jalv0, jalv1, {}, wall)};
+// The program (this process, less the benchmark's threads) and jalv at rest,
+// measured over the same rounds: the event loop runs with nothing to do (a
+// single timer ends each round, no poll of the benchmark's own).
+constexpr int kRestRounds = 6;
+constexpr int kRestRoundMs = 5000;
+Rest measureRest(const std::set<int>& benchThreads, const Jalv& jalv) {
+    Rest rest;
+    rest.roundMs = kRestRoundMs;
+    for (size_t round = 0; round < kRestRounds; ++round) {
+        const auto own0 = threadSamples(getpid());
+        const auto jalv0 = jalv.pid > 0 ? threadSamples(jalv.pid) : std::map<int, ThreadSample>{};
+        const auto start = Clock::now();
+        QEventLoop loop;
+        QTimer::singleShot(kRestRoundMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const auto own1 = threadSamples(getpid());
+        const auto jalv1 = jalv.pid > 0 ? threadSamples(jalv.pid) : std::map<int, ThreadSample>{};
+        addRound(rest.program, getpid(), own0, own1, benchThreads, wall, round);
+        if (jalv.pid > 0) addRound(rest.jalv, jalv.pid, jalv0, jalv1, {}, wall, round);
+    }
+    for (RestProcess* p : {&rest.program, &rest.jalv})
+        for (auto& [tid, thread] : p->threads)
+            thread.percent.resize(kRestRounds, 0.0); // ended before the last round
+    return rest;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+std::string spread(const std::vector<double>& v) {
+    if (v.empty()) return "-";
+    const auto [low, high] = std::minmax_element(v.begin(), v.end());
+    return fixed(*low, 3) + " – " + fixed(*high, 3);
 }
 
 // What rendering the synthesizer costs a core, in %, at `rate` frames a second
-// in periods of `period`: an engine like the JACK client's, rendered here on
-// this thread for five seconds of audio with an output open and no note.
-double synthRenderShare(jack_nframes_t period, jack_nframes_t rate) {
+// in periods of `period`: an engine like the JACK client's with an output open
+// and no note, rendered here on this thread through the JACK client's call
+// for `settle` seconds of audio and then measured over five more. With a
+// settle of 0 and no rest (a note-off every period keeps it awake) it is the
+// cost of rendering silence; after a settle of 3 s it is what the engine costs
+// at rest.
+double synthRenderShare(jack_nframes_t period, jack_nframes_t rate, int settle, bool awake) {
     live::SynthEngine engine(live::SynthEngine::Audio::Jack);
     engine.outputOpened();
     std::vector<float> left(period), right(period);
+    const uint8_t noteOff[3] = {0x80, 60, 0};
+    for (jack_nframes_t done = 0; done < settle * rate; done += period)
+        engine.render(period, left.data(), right.data());
     timespec t0{}, t1{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-    const jack_nframes_t frames = 5 * rate;
-    for (jack_nframes_t done = 0; done < frames; done += period)
+    for (jack_nframes_t done = 0; done < 5 * rate; done += period) {
+        if (awake) engine.play(noteOff, sizeof noteOff);
         engine.render(period, left.data(), right.data());
+    }
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
     engine.outputClosed();
     const double cpu = static_cast<double>(t1.tv_sec - t0.tv_sec) +
@@ -288,22 +338,58 @@ double synthRenderShare(jack_nframes_t period, jack_nframes_t rate) {
     return 100 * cpu / 5;
 }
 
-void printRest(const char* output, const RestCpu& program, const RestCpu& jalv, bool jalvThere,
-               double synth) {
-    const auto jackCell = [](const RestCpu& r) {
-        return r.jackSeen ? fixed(r.jack, 2) : std::string("(in others)");
-    };
-    const double own = program.total() - synth;
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", output,
-                fixed(program.window, 2).c_str(), jackCell(program).c_str(),
-                fixed(program.others, 2).c_str(), synth > 0 ? fixed(synth, 2).c_str() : "-",
-                fixed(own, 2).c_str(), jalvThere ? fixed(jalv.window, 2).c_str() : "-",
-                jalvThere ? jackCell(jalv).c_str() : "-",
-                jalvThere ? fixed(jalv.others, 2).c_str() : "-",
-                jalvThere ? fixed(jalv.total(), 2).c_str() : "-",
-                !jalvThere            ? "no jalv"
-                : own <= jalv.total() ? "met"
-                                      : "MISSED");
+// One process's threads at rest, each with its median and spread; threads
+// that used nothing in any round are counted in one line.
+void printRestThreads(const char* process, const RestProcess& p) {
+    int asleep = 0;
+    for (const auto& [tid, thread] : p.threads) {
+        if (*std::max_element(thread.percent.begin(), thread.percent.end()) < 0.0005) {
+            ++asleep;
+            continue;
+        }
+        std::printf("| %s | %s | %s | %s |\n", process, thread.label.c_str(),
+                    fixed(median(thread.percent), 3).c_str(), spread(thread.percent).c_str());
+    }
+    if (asleep > 0) std::printf("| %s | %d threads that used nothing | 0 | |\n", process, asleep);
+    std::printf("| %s | **total** | **%s** | %s |\n", process, fixed(median(p.total), 3).c_str(),
+                spread(p.total).c_str());
+}
+
+// The rest table of one output: per thread, then the verdict. The program
+// less its synthesizer's rendering at rest is held against jalv round by
+// round: met when its median is at most jalv's, and clearly so when it is
+// lower in every round.
+void printRest(const char* output, const Rest& rest, bool jalvThere, double rendering) {
+    std::printf("\nAt rest, output %s: %d rounds of %.0f s, the program and jalv (transpose "
+                "filter) on the same server over the same rounds; %% of a core\n\n"
+                "| process | thread | median | min – max |\n|---|---|---:|---:|\n",
+                output, kRestRounds, rest.roundMs / 1000.0);
+    printRestThreads("program", rest.program);
+    if (jalvThere) printRestThreads("jalv", rest.jalv);
+    std::vector<double> own, margin;
+    for (size_t r = 0; r < rest.program.total.size(); ++r) {
+        own.push_back(rest.program.total[r] - rendering);
+        if (jalvThere) margin.push_back(rest.jalv.total[r] - own.back());
+    }
+    const bool met = jalvThere && median(own) <= median(rest.jalv.total);
+    const bool everyRound =
+        jalvThere && std::all_of(margin.begin(), margin.end(), [](double m) { return m > 0; });
+    std::printf("\n| output | program | its synthesizer's rendering at rest | program less "
+                "rendering | jalv | jalv − program, per round | target: program ≤ jalv |\n"
+                "|---|---:|---:|---:|---:|---:|---|\n");
+    std::printf(
+        "| %s | %s (%s) | %s | %s (%s) | %s | %s | %s |\n", output,
+        fixed(median(rest.program.total), 3).c_str(), spread(rest.program.total).c_str(),
+        rendering > 0 ? fixed(rendering, 3).c_str() : "-", fixed(median(own), 3).c_str(),
+        spread(own).c_str(),
+        jalvThere
+            ? (fixed(median(rest.jalv.total), 3) + " (" + spread(rest.jalv.total) + ")").c_str()
+            : "-",
+        jalvThere ? spread(margin).c_str() : "-",
+        !jalvThere   ? "no jalv"
+        : everyRound ? "met, below in every round"
+        : met        ? "met at the median, not in every round"
+                     : "MISSED");
 }
 
 // A JACK client with a MIDI input for each path that notes every arrival with its frame,
@@ -818,6 +904,12 @@ void benchSound(JackSender& sender) {
     form.startUp();
     choose(form, "Combo2", sender.outName());
     choose(form, "Combo1", live::SynthBackend::synthesizerName);
+    // The piano on every channel, as the standalone synthesizer and the
+    // offline attack play it (the window starts with a guitar, whose release
+    // rings past the next note).
+    dropDownList(form, "ComboPatch")->setListIndex(0);
+    if (form.instruments().ChannelProgram()[0] != 0)
+        throw Error("the window did not choose the piano");
     runFor(1000);
     const char** ports =
         jack_get_ports(recorder.client(), "^Corvala", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
@@ -888,8 +980,8 @@ int benchJack(TimedApplication& app, int notes) {
         if (form.MIDIInput1.State() < 2 || form.MIDIOutput1.State() < 1)
             throw Error("the window did not open the sender and the receiver");
         runFor(2000); // connections settle, the synthesizer's engine is made
-        const CpuShare idle = measureCpu(cpu, jalv, [] { runFor(5000); });
-        const auto restOnPort = measureRest(benchThreads, jalv, 5000);
+        const Rest restOnPort = measureRest(benchThreads, jalv);
+        const CpuShare idle{median(restOnPort.program.total), median(restOnPort.jalv.total)};
 
         std::vector<JackRun> runs;
         runs.push_back(playThrough("idle", sender, receiver, notes, app, cpu, jalv));
@@ -919,27 +1011,23 @@ int benchJack(TimedApplication& app, int notes) {
                     "added frames are the path's percentile minus the direct path's.\n");
         printCpuAndMemory(idle, runs[1], jalv);
 
-        // At rest with the synthesizer chosen: its rendering runs on the JACK
-        // thread every cycle; it is counted apart, from an engine rendered
-        // alone for as long.
+        // At rest with the synthesizer chosen: the JACK thread renders it
+        // while it sounds; what rendering costs at rest is counted apart, from
+        // an engine rendered alone as long after as long a wait.
         choose(form, "Combo1", live::SynthBackend::synthesizerName);
         runFor(3000);
-        const auto restOnSynth = measureRest(benchThreads, jalv, 5000);
-        const double synth = synthRenderShare(receiver.period(), receiver.sampleRate());
-        std::printf("\nAt rest (%% of a core, 5 s, nothing played): the program's threads and "
-                    "jalv's with the transpose filter, same server, same run\n\n"
-                    "| output | window thread | JACK thread | other threads | synthesizer's "
-                    "rendering | program less rendering | jalv main | jalv JACK | jalv others | "
-                    "jalv total | target: program ≤ jalv |\n"
-                    "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
-        printRest("on a port", restOnPort.first, restOnPort.second, jalv.present(), 0);
-        printRest("built-in synthesizer", restOnSynth.first, restOnSynth.second, jalv.present(),
-                  synth);
-        std::printf("\nThe JACK thread is the program's realtime thread (JACK's process "
-                    "thread on a realtime server; \"(in others)\" when the server is not "
-                    "realtime). The synthesizer's rendering is what an engine like the "
-                    "program's costs rendered alone at this period for as long, with no "
-                    "note.\n");
+        const Rest restOnSynth = measureRest(benchThreads, jalv);
+        const double atRest = synthRenderShare(receiver.period(), receiver.sampleRate(), 3, false);
+        const double awake = synthRenderShare(receiver.period(), receiver.sampleRate(), 0, true);
+        printRest("on a port", restOnPort, jalv.present(), 0);
+        printRest("the built-in synthesizer", restOnSynth, jalv.present(), atRest);
+        std::printf("\nA thread marked realtime runs with realtime scheduling (JACK's process "
+                    "thread on a realtime server). CPU time is the scheduler's own count "
+                    "(schedstat, nanoseconds). The synthesizer's rendering at rest is what an "
+                    "engine like the program's costs rendered alone at this period through the "
+                    "JACK client's call, 3 s after its last note; rendering silence while awake "
+                    "would cost %s %% of a core.\n",
+                    fixed(awake, 3).c_str());
         printWindowThread(runs);
         std::printf("\nWhile busy, %d presets were chosen; the choice took %s ms (median / "
                     "max).\n",

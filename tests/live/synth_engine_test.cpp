@@ -2,6 +2,7 @@
 // path the audio driver uses, gains included.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,12 +19,25 @@
 #include "core/error.h"
 #include "core/log_listener.h"
 #include "engine/live/jack/jack_session.h"
+#include "engine/live/midi_ports.h"
 #include "engine/live/synth/audio_driver_choice.h"
 #include "engine/live/synth/soundfont_search.h"
 #include "engine/live/synth/synth_backend.h"
 #include "engine/live/synth/synth_engine.h"
+#include "support/eventually.h"
+#include "support/memory_backend.h"
 
 using namespace corvala::live;
+
+namespace corvala::live {
+// Holds the backend's lock as its loader or the window does while it works.
+class SynthBackendProbe {
+  public:
+    static std::unique_lock<std::mutex> hold(SynthBackend& backend) {
+        return std::unique_lock(backend.mutex_);
+    }
+};
+} // namespace corvala::live
 
 namespace {
 
@@ -83,6 +97,48 @@ TEST_F(Synth, GainsScaleEachSideAndStartAtFull) {
     EXPECT_EQ(rms(halfLeft.right), 0.0);
     EXPECT_GT(rms(halfLeft.left), audible / 2);
     EXPECT_LT(rms(halfLeft.left), rms(full.left));
+}
+
+// Rendered as the JACK client renders it, period by period: `seconds` of
+// audio, `message` first, and the last period's left side.
+std::vector<float> periods(SynthEngine& engine, double seconds, std::vector<uint8_t> message = {}) {
+    constexpr uint32_t period = 256;
+    std::vector<float> left(period), right(period), all;
+    if (!message.empty()) engine.play(message.data(), message.size());
+    for (int done = 0; done < int(seconds * engine.sampleRate()); done += period) {
+        engine.render(period, left.data(), right.data());
+        all.insert(all.end(), left.begin(), left.end());
+    }
+    return all;
+}
+
+// After a second of silence the engine rests (it writes silence without
+// rendering); the next note wakes it in the very period it is played in, and
+// sounds as on an engine that never rested.
+TEST(SynthAtRest, TheNextNoteSoundsAtOnceAsOnAnEngineThatNeverRested) {
+    SynthEngine rested(SynthEngine::Audio::Jack), fresh(SynthEngine::Audio::Jack);
+    rested.outputOpened();
+    fresh.outputOpened();
+    EXPECT_LT(rms(periods(rested, 3)), silent);
+    const std::vector<float> woken = periods(rested, 0.2, {0x90, 60, 100});
+    const std::vector<float> never = periods(fresh, 0.2, {0x90, 60, 100});
+    EXPECT_GT(rms({woken.begin(), woken.begin() + 256}), audible / 10) << "silent first period";
+    double d = 0;
+    for (size_t i = 0; i < never.size(); ++i)
+        d = std::max(d, double(std::fabs(woken[i] - never[i])));
+    EXPECT_LT(d, 1e-4);
+}
+
+// A held note keeps the engine awake however quiet the output is: with both
+// gains at 0 for three seconds it is still there when they come back.
+TEST(SynthAtRest, AHeldNoteKeepsItAwakeWhileTheOutputIsMuted) {
+    SynthEngine engine(SynthEngine::Audio::Jack);
+    engine.outputOpened();
+    engine.play(std::array<uint8_t, 2>{0xC0, 19}.data(), 2); // an organ holds its note
+    engine.setVolume(0, 0);
+    EXPECT_LT(rms(periods(engine, 3, {0x90, 60, 100})), silent);
+    engine.setVolume(65535, 65535);
+    EXPECT_GT(rms(periods(engine, 0.1)), audible);
 }
 
 TEST(SynthSetup, OfflineEngineHasNoDriverAndMissingFontsAreAnError) {
@@ -287,4 +343,116 @@ TEST(SynthLoading, AProgramIsReadBeforeItsChangeAndANoteBehindItWaits) {
     EXPECT_GT(rms(heard.left), 1e-3);
     EXPECT_LT(difference(reference(19)), 1e-6);
     EXPECT_GT(difference(reference(0)), 1e-3);
+}
+
+namespace {
+
+// The live path without JACK: a guitar input on a device thread (RtMidi's, in
+// the program; here a thread of the test calling the same input callback)
+// retuned to the built-in synthesizer, with the backend's lock held by
+// another thread (for at most five seconds, so a sender that waits for it
+// fails the test instead of hanging it).
+struct SynthFromADevice : testing::Test {
+    SynthFromADevice() {
+        guitar.addInput("Guitar");
+        out.DeviceCount();
+        out.setDeviceID(0); // the built-in synthesizer
+        out.setAction(1);
+        StripState state;
+        state.active[0] = true;
+        strips.publish(state);
+        in.DeviceCount();
+        in.setDeviceID(0);
+        in.route(out, strips);
+        in.setAction(1);
+        in.setAction(4);
+        synth.settle(); // the engine is made
+    }
+    ~SynthFromADevice() override { letGo(); }
+    void holdTheLock() {
+        std::atomic<bool> held{false};
+        holder = std::thread([&] {
+            const auto lock = SynthBackendProbe::hold(synth);
+            held = true;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!release && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        ASSERT_TRUE(corvala::testing::eventually([&] { return held.load(); }));
+    }
+    void letGo() {
+        release = true;
+        if (holder.joinable()) holder.join();
+    }
+    // Plays on a thread of its own; true when that returned within 0.5 s.
+    bool playsAtOnce(const std::vector<uint8_t>& message) {
+        std::atomic<bool> returned{false};
+        std::thread device([&] {
+            guitar.inject("Guitar", message);
+            returned = true;
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (!returned && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool atOnce = returned;
+        if (!atOnce) letGo();
+        device.join();
+        return atOnce;
+    }
+
+    DeviceCatalog catalog;
+    MemoryBackend& guitar = catalog.add(std::make_unique<MemoryBackend>());
+    SynthBackend& synth = catalog.add(std::make_unique<SynthBackend>(SynthEngine::Audio::Offline));
+    MidiOutputPort out{catalog};
+    MidiInputPort in{catalog};
+    StripStateCell strips;
+    std::thread holder;
+    std::atomic<bool> release{false};
+};
+
+// The loudest difference between `heard` and the note played with `program`
+// on channel 1 of a fresh engine.
+double differenceFrom(const std::string& soundFont, uint8_t program,
+                      const std::vector<float>& heard) {
+    SynthEngine fresh(SynthEngine::Audio::Offline, soundFont);
+    const uint8_t change[2] = {0xC0, program}, note[3] = {0x90, 60, 100};
+    fresh.send(change, 2);
+    fresh.send(note, 3);
+    const std::vector<float> left = fresh.render(static_cast<int>(heard.size())).left;
+    double d = 0;
+    for (size_t i = 0; i < left.size(); ++i)
+        d = std::max(d, double(std::fabs(left[i] - heard[i])));
+    return d;
+}
+
+} // namespace
+
+TEST_F(SynthFromADevice, ANoteGoesStraightOnWithoutTheLockAndSounds) {
+    holdTheLock();
+    EXPECT_TRUE(playsAtOnce({0x90, 60, 100})) << "the device thread waited for the lock";
+    letGo();
+    synth.settle();
+    const SynthEngine::Stereo heard = synth.engine().render(4800);
+    EXPECT_GT(rms(heard.left), 1e-3);
+    EXPECT_LT(differenceFrom(synth.soundFont(), 0, heard.left), 1e-6);
+}
+
+// The window chose an instrument whose program is not handed on yet (the
+// loader is held up by the lock): the note waits behind it and sounds as that
+// program, not as the one before.
+TEST_F(SynthFromADevice, ANoteBehindAProgramChangeStillWaitingTakesNoLockAndKeepsItsPlace) {
+    holdTheLock();
+    const auto before = std::chrono::steady_clock::now();
+    out.sendNow(corvala::midi::Message::programChange(0, 19));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500))
+        << "the window waited for the lock";
+    EXPECT_TRUE(playsAtOnce({0x90, 60, 100})) << "the device thread waited for the lock";
+    letGo();
+    synth.settle();
+    SynthEngine& engine = synth.engine();
+    EXPECT_TRUE(engine.programLoaded(0, 19));
+    const SynthEngine::Stereo heard = engine.render(4800);
+    EXPECT_GT(rms(heard.left), 1e-3);
+    EXPECT_LT(differenceFrom(synth.soundFont(), 19, heard.left), 1e-6);
+    EXPECT_GT(differenceFrom(synth.soundFont(), 0, heard.left), 1e-3);
 }

@@ -1,5 +1,6 @@
 // The MIDI monitor window: in and out side by side, newest first, bounded
-// under a flood, frozen by Pause, emptied by Clear.
+// under a flood, frozen by Pause, emptied by Clear, asleep while nothing
+// comes.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -9,6 +10,7 @@
 
 #include "app/shell/midi_monitor.h"
 #include "support/form_fixture.h"
+#include "support/timer_count.h"
 
 namespace corvala::shell {
 namespace {
@@ -102,6 +104,21 @@ TEST_F(MidiMonitorTest, PauseFreezesTheListsAndClearEmptiesThem) {
     QTest::mouseClick(button("MonitorClear"), Qt::LeftButton);
     EXPECT_EQ(monitor_->inSide().rowCount(), 0);
     EXPECT_EQ(monitor_->outSide().rowCount(), 0);
+}
+
+// Open, the monitor repaints once for what comes and then sleeps: no timer
+// fires while nothing comes.
+TEST_F(MidiMonitorTest, AnOpenMonitorSleepsUntilAMessageComes) {
+    QTest::qWait(4 * MidiMonitor::kRefreshMs); // the repaint after the show
+    for (int round = 0; round < 2; ++round) {
+        {
+            corvala::testing::TimerCount timers;
+            QTest::qWait(20 * MidiMonitor::kRefreshMs);
+            EXPECT_EQ(timers.count, 0) << "the open monitor repainted with nothing new";
+        }
+        monitor_->addOut(round, midi::Message::noteOn(0, 40, 100));
+        QTRY_COMPARE(monitor_->outSide().rowCount(), round + 1);
+    }
 }
 
 } // namespace

@@ -5,23 +5,12 @@
 
 #include <QElapsedTimer>
 
+#include "support/timer_count.h"
+
 using corvala::testing::FormFixture;
+using corvala::testing::TimerCount;
 
 namespace {
-
-// Counts the timer events delivered anywhere in the program while it lives.
-class TimerCount : public QObject {
-  public:
-    TimerCount() { QCoreApplication::instance()->installEventFilter(this); }
-    ~TimerCount() override { QCoreApplication::instance()->removeEventFilter(this); }
-    int count = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Timer) ++count;
-        return false;
-    }
-};
 
 void runFor(int ms) {
     QElapsedTimer t;

@@ -156,18 +156,24 @@ MidiMonitor::MidiMonitor(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(pause_, &QPushButton::toggled, this, [this](bool on) {
         paused_ = on;
         pause_->setText(on ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
+        if (!on) refreshSoon(); // what came while paused
     });
     connect(clear, &QPushButton::clicked, this, [this] {
         in_.clear();
         out_.clear();
     });
     timer_.setInterval(kRefreshMs);
+    timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { refresh(); });
 }
 
 void MidiMonitor::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    timer_.start();
+    refreshSoon(); // what came while hidden
+}
+
+void MidiMonitor::refreshSoon() {
+    if (isVisible() && !paused_ && !timer_.isActive()) timer_.start();
 }
 
 void MidiMonitor::hideEvent(QHideEvent* event) {

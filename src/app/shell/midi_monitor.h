@@ -2,7 +2,8 @@
 // The MIDI monitor: what came in and what went out, side by side, newest
 // first, with time, channel, kind, note name and value. It is fed copies on
 // the GUI thread and repaints at most 30 times a second, so it never slows the
-// live path; each side keeps the last kMaxLines messages. GUI thread only.
+// live path, and not at all while nothing comes; each side keeps the last
+// kMaxLines messages. GUI thread only.
 #include <QAbstractTableModel>
 #include <QPushButton>
 #include <QTableView>
@@ -49,19 +50,27 @@ class MidiMonitor : public QWidget {
 
     // A message received from the input or sent to the output, with its time
     // in milliseconds.
-    void addIn(int64_t ms, const midi::Message& m) { in_.add(ms, m); }
-    void addOut(int64_t ms, const midi::Message& m) { out_.add(ms, m); }
+    void addIn(int64_t ms, const midi::Message& m) {
+        in_.add(ms, m);
+        refreshSoon();
+    }
+    void addOut(int64_t ms, const midi::Message& m) {
+        out_.add(ms, m);
+        refreshSoon();
+    }
 
     const MonitorSide& inSide() const { return in_; }
     const MonitorSide& outSide() const { return out_; }
     bool paused() const { return paused_; }
 
   protected:
-    // The table repaints on a timer only while the window is shown.
+    // The tables repaint only while the window is shown.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:
+    // One repaint kRefreshMs from now, unless one is due already.
+    void refreshSoon();
     void refresh();
 
     MonitorSide in_, out_;

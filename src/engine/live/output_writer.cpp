@@ -1,13 +1,17 @@
 #include "engine/live/output_writer.h"
 
 #include "core/steady_ms.h"
+#include "core/thread_name.h"
 #include "engine/live/delivery_losses.h"
 #include "engine/live/realtime_priority.h"
 
 namespace corvala::live {
 
 OutputWriter::OutputWriter(Write write) : write_(std::move(write)) {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+        nameThisThread("corvala-writer");
+        run();
+    });
 }
 
 OutputWriter::~OutputWriter() {

@@ -9,6 +9,7 @@
 #include "core/midi.h"
 #include "core/short_message.h"
 #include "core/steady_ms.h"
+#include "core/thread_name.h"
 #include "engine/live/realtime_priority.h"
 #include "engine/media/smf_file_io.h"
 #include "engine/media/tempo_map.h"
@@ -113,7 +114,10 @@ void FilePlayer::PlayFile(const std::string& path) {
     playback_ = std::move(playback);
     startMs_.store(-1);
     try {
-        thread_ = std::thread([this, &p = *playback_] { run(p); });
+        thread_ = std::thread([this, &p = *playback_] {
+            nameThisThread("corvala-player");
+            run(p);
+        });
     } catch (const std::system_error& e) {
         playback_.reset();
         std::lock_guard lock(mutex_);

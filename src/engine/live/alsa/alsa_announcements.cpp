@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/thread_name.h"
+
 namespace corvala::live {
 
 namespace {
@@ -46,7 +48,10 @@ AlsaAnnouncements::AlsaAnnouncements(std::function<void()> changed) : changed_(s
         seq_ = nullptr;
         return;
     }
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+        nameThisThread("corvala-alsa");
+        run();
+    });
 }
 
 AlsaAnnouncements::~AlsaAnnouncements() {

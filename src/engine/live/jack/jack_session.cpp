@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/guard.h"
 #include "core/steady_ms.h"
+#include "core/thread_name.h"
 #include "engine/live/jack/jack_quiet.h"
 #include "engine/live/own_ports.h"
 #include "engine/live/realtime_priority.h"
@@ -103,7 +104,10 @@ class JackOutput : public OutputConnection {
 
 JackSession::JackSession() {
     forbidJackServerStart();
-    watcher_ = std::thread([this] { watch(); });
+    watcher_ = std::thread([this] {
+        nameThisThread("corvala-watcher");
+        watch();
+    });
 }
 
 JackSession::~JackSession() {

@@ -7,6 +7,7 @@
 #include "core/guard.h"
 #include "core/midi.h"
 #include "core/steady_ms.h"
+#include "core/thread_name.h"
 #include "engine/live/jack/jack_quiet.h"
 #include "engine/live/realtime_priority.h"
 
@@ -29,8 +30,10 @@ class SynthOutput : public OutputConnection {
             backend_.post(bytes, length, when);
     }
     void dropQueued() override {
-        if (jack_) jack_->clearSynthTimed();
+        // The loader hands nothing dropped on once the backend returns, so
+        // the JACK client's queue is cleared after it.
         backend_.dropQueued();
+        if (jack_) jack_->clearSynthTimed();
     }
     void flush() override {
         backend_.flush();
@@ -68,7 +71,8 @@ SynthBackend::~SynthBackend() {
         stopping_ = true;
         tasks_.clear();
     }
-    wake_.notify_all();
+    idle_.notify_all();
+    work_.release();
     if (loader_.joinable()) loader_.join();
     writer_.reset(); // it plays into engine_
     if (attached_) guarded("letting go of the synthesizer", [&] { jack_->attachSynth(nullptr); });
@@ -90,7 +94,10 @@ void SynthBackend::prepare() {
             else
                 engine_->send(bytes, length);
         });
-        loader_ = std::thread([this] { run(); });
+        loader_ = std::thread([this] {
+            nameThisThread("corvala-loader");
+            run();
+        });
     }
     making_ = true;
     Task make;
@@ -98,7 +105,8 @@ void SynthBackend::prepare() {
     make.path = firstSoundFont_;
     // The Make goes first: what was sent before it waits for the engine.
     tasks_.push_front(std::move(make));
-    wake_.notify_one();
+    tasksWaiting_.fetch_add(1);
+    work_.release();
 }
 
 bool SynthBackend::rendersInJack() const {
@@ -141,7 +149,7 @@ void SynthBackend::useSoundFont(const std::string& path, Done done) {
 void SynthBackend::settle() {
     {
         std::unique_lock lock(mutex_);
-        idle_.wait(lock, [&] { return (tasks_.empty() && !busy_) || stopping_; });
+        idle_.wait(lock, [&] { return (tasksWaiting_ == 0 && inboxed_ == 0) || stopping_; });
     }
     flush();
 }
@@ -150,12 +158,7 @@ void SynthBackend::flush() {
     {
         // The messages behind a program change wait for it on the loader.
         std::unique_lock lock(mutex_);
-        idle_.wait(lock, [&] {
-            return stopping_ || (!busyWithMessage_ &&
-                                 std::none_of(tasks_.begin(), tasks_.end(), [](const Task& t) {
-                                     return t.kind == Task::Kind::Message;
-                                 }));
-        });
+        idle_.wait(lock, [&] { return inboxed_ == 0 || stopping_; });
     }
     if (writer_) writer_->flush();
 }
@@ -163,71 +166,100 @@ void SynthBackend::flush() {
 void SynthBackend::dropQueued() {
     {
         std::lock_guard lock(mutex_);
-        std::erase_if(tasks_, [](const Task& t) { return t.kind == Task::Kind::Message; });
+        dropRound_.fetch_add(1);
     }
     if (writer_) writer_->drop();
 }
 
 void SynthBackend::post(const uint8_t* bytes, size_t length, Clock::time_point when) {
     if (length == 0) return;
-    std::lock_guard lock(mutex_);
-    if (isProgramChange(bytes, length))
-        programs_[static_cast<size_t>(midi::channelOf(bytes[0]))] = bytes[1] & 0x7F;
-    // Straight on while nothing waits and the engine is there: the order
-    // stays that of the sends.
-    if (engine_ && tasks_.empty() && !busy_ && !isProgramChange(bytes, length)) {
-        handOn(bytes, length, when);
+    // Straight on while nothing waits: the loader uncounts a message only
+    // once it has handed it on (release), so this one follows it (acquire).
+    if (!isProgramChange(bytes, length) && tasksWaiting_.load() == 0 && inboxed_.load() == 0) {
+        handOn(bytes, length, steadyUsOf(when));
         return;
     }
-    Task message;
-    message.bytes.assign(bytes, bytes + length);
-    message.when = when;
-    enqueue(std::move(message));
+    inboxed_.fetch_add(1);
+    if (!inbox_.push(bytes, length, steadyUsOf(when), dropRound_.load()))
+        inboxed_.fetch_sub(1); // counted as lost; the loader's wake-up tells a flush()
+    work_.release();
 }
 
 void SynthBackend::enqueue(Task task) {
     tasks_.push_back(std::move(task));
-    wake_.notify_one();
+    tasksWaiting_.fetch_add(1);
+    work_.release();
 }
 
 // With mutex_ held; the session's mutex is never held while taking ours.
 void SynthBackend::attachToJack() {
+    bool given = false;
     guarded("giving the synthesizer to the JACK client", [&] {
         jack_->attachSynth(engine_.get());
-        attached_ = true;
+        given = true;
     });
+    attached_ = true;
+    if (given) return;
+    // The server went away as the engine was made: no engine that may go is
+    // rendered, and the client that comes back with the server takes this
+    // one.
+    jack_->attachSynth(nullptr);
+    jack_->offerSynth(engine_.get(), [] {});
 }
 
+// Engines first, then the inbox's messages in order, each done before the
+// next is taken. Reading a SoundFont or a program parses and frees memory:
+// handed back to the system when all is read.
 void SynthBackend::run() {
     preferBackgroundScheduling(); // reading SoundFonts never slows the window
-    std::unique_lock lock(mutex_);
-    while (true) {
-        wake_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
-        if (stopping_) return;
-        Task task = std::move(tasks_.front());
-        tasks_.pop_front();
-        busy_ = true;
-        busyWithMessage_ = task.kind == Task::Kind::Message;
-        SynthEngine* engine = engine_.get(); // only this thread replaces it
-        lock.unlock();
-        switch (task.kind) {
-        case Task::Kind::Make:
-        case Task::Kind::Use:
-            make(task.path, task.done);
-            break;
-        case Task::Kind::Message:
-            if (engine && isProgramChange(task.bytes.data(), task.bytes.size()))
-                loadProgram(*engine, midi::channelOf(task.bytes[0]), task.bytes[1] & 0x7F);
-            if (engine) handOn(task.bytes.data(), task.bytes.size(), task.when);
-            break;
+    for (;;) {
+        work_.acquire();
+        for (;;) {
+            if (stopping_) return;
+            std::unique_lock lock(mutex_);
+            if (!tasks_.empty()) {
+                Task task = std::move(tasks_.front());
+                tasks_.pop_front();
+                lock.unlock();
+                make(task.path, task.done);
+                malloc_trim(0);
+                lock.lock();
+                tasksWaiting_.fetch_sub(1);
+                idle_.notify_all();
+                continue;
+            }
+            lock.unlock();
+            MidiMailbox::Item item;
+            // One still being pushed is there at its sender's own wake-up.
+            if (!inbox_.pop(item)) break;
+            takeMessage(item);
         }
-        // Reading a SoundFont parses all of its presets again, and that
-        // memory is freed at once: handed back to the system when all is read.
-        if (task.kind != Task::Kind::Message ||
-            isProgramChange(task.bytes.data(), task.bytes.size()))
-            malloc_trim(0);
-        lock.lock();
-        busy_ = busyWithMessage_ = false;
+        // A flush() waits on a message its sender could not queue.
+        std::lock_guard lock(mutex_);
+        idle_.notify_all();
+    }
+}
+
+// The loader thread: a message from the inbox, its program read first.
+void SynthBackend::takeMessage(MidiMailbox::Item& item) {
+    const uint8_t* bytes = inbox_.bytesOf(item);
+    const bool change = isProgramChange(bytes, item.length);
+    const int channel = midi::channelOf(bytes[0]);
+    SynthEngine* engine = engine_.get(); // only this thread replaces it
+    if (engine && change && !MidiMailbox::cleared(item, dropRound_)) {
+        loadProgram(*engine, channel, bytes[1] & 0x7F);
+        malloc_trim(0);
+    }
+    {
+        // dropQueued() moves the round on with mutex_ held: nothing it
+        // dropped is handed on after it returns.
+        std::lock_guard lock(mutex_);
+        if (!MidiMailbox::cleared(item, dropRound_)) {
+            if (change) programs_[static_cast<size_t>(channel)] = bytes[1] & 0x7F;
+            handOn(bytes, item.length, item.atUs);
+        }
+        inbox_.release(item);
+        inboxed_.fetch_sub(1);
         idle_.notify_all();
     }
 }
@@ -253,6 +285,7 @@ void SynthBackend::make(const std::string& path, const Done& done) {
                 made->outputOpened();
             old = std::move(engine_);
             engine_ = std::move(made);
+            playing_.store(engine_.get());
             if (inJack_) {
                 attachToJack(); // once it returns, the old one is not used
             } else if (jack_ && audio_ == SynthEngine::Audio::Driver) {
@@ -278,15 +311,11 @@ void SynthBackend::make(const std::string& path, const Done& done) {
     if (done) done(error);
 }
 
-// The loader thread, on an engine nobody plays yet: the programs last sent.
+// The loader thread, on an engine nobody plays yet: the programs last handed
+// on.
 void SynthBackend::loadChannelPrograms(SynthEngine& engine) {
-    std::array<int, 16> programs;
-    {
-        std::lock_guard lock(mutex_);
-        programs = programs_;
-    }
     for (int c = 0; c < 16; ++c) {
-        const int program = programs[static_cast<size_t>(c)];
+        const int program = programs_[static_cast<size_t>(c)];
         engine.loadProgram(c, program);
         const uint8_t change[2] = {static_cast<uint8_t>(midi::kProgramChange | c),
                                    static_cast<uint8_t>(program)};
@@ -304,13 +333,15 @@ void SynthBackend::loadProgram(SynthEngine& engine, int channel, int program) {
     guarded("reading the program's samples", [&] { engine.loadProgram(channel, program); });
 }
 
-// The loader thread, or a sender while the loader is idle (mutex_ held).
-void SynthBackend::handOn(const uint8_t* bytes, size_t length, Clock::time_point when) {
-    if (jack_ && jack_->renders(engine_.get())) {
-        jack_->postToSynth(bytes, length, steadyUsOf(when));
+// Lock-free. Without an engine (none could be made) nothing plays it.
+void SynthBackend::handOn(const uint8_t* bytes, size_t length, int64_t atUs) {
+    SynthEngine* engine = playing_.load();
+    if (!engine) return;
+    if (jack_ && jack_->renders(engine)) {
+        jack_->postToSynth(bytes, length, atUs);
         if (isProgramChange(bytes, length)) changeInFlight_ = true;
     } else {
-        writer_->post(bytes, length, when);
+        writer_->post(bytes, length, atUs == 0 ? Clock::time_point{} : steadyInstantOfUs(atUs));
     }
 }
 

@@ -14,6 +14,13 @@
 // file. Messages sent while it loads wait behind the change, in order; the
 // live path inside JACK's process thread goes on to the engine at once, so
 // other channels keep sounding.
+//
+// Sending takes no lock and never waits, so a device thread (RtMidi's input
+// thread on the live path without JACK) may send: while the loader has
+// nothing to do a message goes straight on (to the JACK client's queue or the
+// writer thread); otherwise it waits in the loader's lock-free inbox, and
+// counts (inboxed_) keep the order: a message goes straight on only when no
+// earlier one still waits.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -22,12 +29,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/live/device_catalog.h"
 #include "engine/live/jack/jack_session.h"
+#include "engine/live/midi_mailbox.h"
 #include "engine/live/output_writer.h"
 #include "engine/live/synth/synth_engine.h"
 
@@ -68,11 +77,12 @@ class SynthBackend : public MidiBackend {
     void settle();
 
     using Clock = std::chrono::steady_clock;
-    // Any thread but JACK's process thread: one message for the engine at
-    // `when` (the zero instant: at once), in order behind what waits on the
-    // loader.
+    // Any thread but JACK's process thread, without a lock or a wait: one
+    // message for the engine at `when` (the zero instant: at once), in order
+    // behind what waits on the loader.
     void post(const uint8_t* bytes, size_t length, Clock::time_point when = {});
-    // Drops the messages that wait; none of them is played after this returns.
+    // GUI thread: drops the messages that wait; none of them is played after
+    // this returns.
     void dropQueued();
     // Waits until what was posted for now is played (a SoundFont being
     // loaded is not waited for). Not the loader thread.
@@ -101,10 +111,11 @@ class SynthBackend : public MidiBackend {
     bool rendersInJack() const;
 
   private:
+    friend class SynthBackendProbe; // tests: holds mutex_
+
+    // Making an engine: the first, or one with another SoundFont (Use).
     struct Task {
-        enum class Kind { Make, Message, Use } kind = Kind::Message;
-        std::vector<uint8_t> bytes;
-        Clock::time_point when;
+        enum class Kind { Make, Use } kind = Kind::Make;
         std::string path;
         Done done;
     };
@@ -114,9 +125,12 @@ class SynthBackend : public MidiBackend {
     // The loader thread.
     void run();
     void make(const std::string& path, const Done& done);
-    void handOn(const uint8_t* bytes, size_t length, Clock::time_point when);
+    void takeMessage(MidiMailbox::Item& item);
     void loadProgram(SynthEngine& engine, int channel, int program);
     void loadChannelPrograms(SynthEngine& engine);
+    // A sender while nothing waits on the loader, or the loader (mutex_
+    // held): on to the engine that plays now.
+    void handOn(const uint8_t* bytes, size_t length, int64_t atUs);
 
     SynthEngine::Audio audio_;
     std::shared_ptr<JackSession> jack_;
@@ -124,19 +138,28 @@ class SynthBackend : public MidiBackend {
     bool inJack_ = false; // the engines are Jack ones
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_, idle_;
+    std::condition_variable idle_;
     std::deque<Task> tasks_;
-    bool busy_ = false;            // the loader is working on a task
-    bool busyWithMessage_ = false; // ... on a message
-    bool making_ = false;          // a Make task waits or runs
-    bool stopping_ = false;
+    bool making_ = false; // a Make task waits or runs
+    std::atomic<bool> stopping_{false};
     bool attached_ = false; // the JACK client renders engine_, or takes it when it can
     std::unique_ptr<SynthEngine> engine_;
     std::string makeError_; // why the last Make failed
     int openOutputs_ = 0;
     uint16_t left_ = 65535, right_ = 65535;
-    std::array<int, 16> programs_{};          // as last sent, kept across SoundFonts
+    std::array<int, 16> programs_{}; // the loader's: as last handed on, kept across SoundFonts
     std::atomic<bool> changeInFlight_{false}; // a program change went to JACK's process thread
+
+    // What senders read without a lock: the engine messages go to (the
+    // loader sets it), the tasks not yet done and the messages in the inbox
+    // not yet handed on (each counted before it is queued, and uncounted by
+    // the loader with mutex_ held, once handed on or dropped).
+    std::atomic<SynthEngine*> playing_{nullptr};
+    std::atomic<uint32_t> tasksWaiting_{0};
+    std::atomic<uint32_t> inboxed_{0};
+    std::atomic<uint32_t> dropRound_{0}; // dropQueued() bumps it, with mutex_ held
+    MidiMailbox inbox_;
+    std::counting_semaphore<> work_{0}; // a task, a message or the end
     std::thread loader_;
     std::unique_ptr<OutputWriter> writer_; // without JACK; plays into engine_
 };

@@ -1,6 +1,7 @@
 #include "engine/live/synth/synth_engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fluidsynth.h>
 #include <mutex>
@@ -18,6 +19,8 @@
 namespace corvala::live {
 
 namespace {
+
+constexpr int kSampleRate = 48000;
 
 void discard(int, const char*, void*) {}
 
@@ -93,7 +96,7 @@ SynthEngine::SynthEngine(Audio audio, const std::string& soundFont)
         throw Error("built-in synthesizer: the SoundFont " + soundFont_ + " is not there");
     routeFluidLog();
     settings_ = new_fluid_settings();
-    fluid_settings_setnum(settings_, "synth.sample-rate", 48000.0);
+    fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
     // Samples are read when a program is chosen, not the whole font at once.
     fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
     fluid_settings_setint(settings_, "audio.period-size", 64);
@@ -101,6 +104,7 @@ SynthEngine::SynthEngine(Audio audio, const std::string& soundFont)
     fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
     fluid_settings_setstr(settings_, "audio.jack.id", "Corvala synth");
     if (audio == Audio::Jack) fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
+    countsVoices_ = audio == Audio::Jack;
     synth_ = new_fluid_synth(settings_);
     if (synth_) {
         QuietFluid quiet; // the Error below says it in one line
@@ -153,6 +157,8 @@ int SynthEngine::sampleRate() const {
 
 void SynthEngine::send(const uint8_t* bytes, size_t length) {
     if (length == 0) return;
+    // Before FluidSynth has it: a render that sees the flag renders it.
+    stirred_.store(true, std::memory_order_relaxed);
     const int status = bytes[0], ch = status & 0x0F;
     const int d1 = length > 1 ? bytes[1] : 0, d2 = length > 2 ? bytes[2] : 0;
     switch (status & 0xF0) {
@@ -198,12 +204,16 @@ void SynthEngine::setVolume(uint16_t left, uint16_t right) {
 
 // Audio thread: the dry signal and both effects mixed into the two outputs,
 // which start silent.
-void SynthEngine::renderInto(int frames, float* left, float* right) {
+float SynthEngine::renderInto(int frames, float* left, float* right) {
     float* out[2] = {left, right};
     float* fx[4] = {left, right, left, right};
     fluid_synth_process(synth_, frames, 4, fx, 2, out);
+    float peak = 0;
+    for (int i = 0; i < frames; ++i)
+        peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
     applyGain(left, frames, left_.load(std::memory_order_relaxed));
     applyGain(right, frames, right_.load(std::memory_order_relaxed));
+    return peak;
 }
 
 void SynthEngine::outputOpened() {
@@ -223,12 +233,29 @@ bool SynthEngine::rendering(int frames) {
            tailFrames_.fetch_sub(frames, std::memory_order_relaxed) > 0;
 }
 
+// Audio thread. The engine rests after a second of output below −120 dBFS
+// (before the gains, so a muted output with a sounding note does not count)
+// with no message sent and, where it can be asked without a lock, no voice
+// left: then only a message can make sound, and it wakes the engine.
+void SynthEngine::countQuiet(int frames, float peak) {
+    constexpr float kSilence = 1e-6f;
+    if (peak >= kSilence || (countsVoices_ && fluid_synth_get_active_voice_count(synth_) > 0))
+        quietFrames_ = 0;
+    else
+        quietFrames_ += frames;
+}
+
 void SynthEngine::render(uint32_t frames, float* left, float* right) {
     const auto n = static_cast<int>(frames);
     // FluidSynth mixes into what the buffers hold.
     std::fill(left, left + n, 0.0f);
     std::fill(right, right + n, 0.0f);
-    if (rendering(n)) renderInto(n, left, right);
+    if (!rendering(n)) return;
+    if (stirred_.load(std::memory_order_relaxed) &&
+        stirred_.exchange(false, std::memory_order_relaxed))
+        quietFrames_ = 0;
+    if (quietFrames_ >= kSampleRate) return; // a second
+    countQuiet(n, renderInto(n, left, right));
 }
 
 int SynthEngine::process(void* self, int frames, int, float*[], int nout, float* out[]) {

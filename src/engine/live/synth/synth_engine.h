@@ -38,11 +38,15 @@ class SynthEngine : public JackAudioSource {
     SynthEngine& operator=(const SynthEngine&) = delete;
 
     // Any thread (Audio::Jack: the process thread only): plays one short
-    // message.
+    // message; it wakes an engine at rest (see render).
     void send(const uint8_t* bytes, size_t length);
     void play(const uint8_t* bytes, size_t length) override { send(bytes, length); }
     // The audio thread: the next frames, gains applied, or silence while no
-    // output is open (see outputOpened).
+    // output is open (see outputOpened). At rest, once a second of silence
+    // was rendered with no message sent and (Audio::Jack) no voice left,
+    // silence is written without rendering, so a chosen synthesizer costs
+    // nothing while nothing plays; the next message wakes it for the very
+    // frames after it.
     void render(uint32_t frames, float* left, float* right) override;
 
     // GUI thread: an output of the engine opened or closed. The audio driver
@@ -101,7 +105,9 @@ class SynthEngine : public JackAudioSource {
   private:
     static int process(void* self, int frames, int nfx, float* fx[], int nout, float* out[]);
     bool rendering(int frames);
-    void renderInto(int frames, float* left, float* right);
+    void countQuiet(int frames, float peak);
+    // The frames' loudest sample before the gains.
+    float renderInto(int frames, float* left, float* right);
     void startAudio();
 
     fluid_settings_t* settings_ = nullptr;
@@ -119,6 +125,12 @@ class SynthEngine : public JackAudioSource {
     std::atomic<int> callbackFrames_{0}; // written by the audio thread
     std::atomic<int> openOutputs_{0};
     std::atomic<int64_t> tailFrames_{0}; // still to render after the last close
+    // Rest: set by every send; the audio thread's count of silent frames
+    // rendered since, and whether it may ask FluidSynth for its voices
+    // without a lock (only where no other thread calls it: Audio::Jack).
+    std::atomic<bool> stirred_{true};
+    int64_t quietFrames_ = 0;
+    bool countsVoices_ = false;
 };
 
 } // namespace corvala::live
