@@ -108,6 +108,7 @@ class Peer {
         return sent_;
     }
     uint32_t period() const { return jack_get_buffer_size(client_); }
+    uint32_t sampleRate() const { return jack_get_sample_rate(client_); }
     // The ports connected to a port of any client.
     std::vector<std::string> connectionsOf(const std::string& port) const {
         std::vector<std::string> all;

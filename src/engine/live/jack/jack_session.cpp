@@ -54,17 +54,23 @@ class JackMidiBuffer : public MidiBuffer {
 // The client's frame clock against steadyMs()'s.
 class JackClock : public CycleClock {
   public:
-    JackClock(jack_client_t* client, int64_t offsetUs) : client_(client), offsetUs_(offsetUs) {}
+    JackClock(jack_client_t* client, int64_t offsetUs, uint32_t frameClock)
+        : client_(client), offsetUs_(offsetUs), rate_(jack_get_sample_rate(client)),
+          frameClock_(frameClock) {}
     uint32_t frameAt(int64_t us) const override {
         return jack_time_to_frames(client_, static_cast<jack_time_t>(us - offsetUs_));
     }
     int64_t steadyUsAt(uint32_t frame) const override {
         return static_cast<int64_t>(jack_frames_to_time(client_, frame)) + offsetUs_;
     }
+    uint32_t frameRate() const override { return rate_; }
+    uint32_t frameClock() const override { return frameClock_; }
 
   private:
     jack_client_t* client_;
     int64_t offsetUs_;
+    uint32_t rate_;
+    uint32_t frameClock_;
 };
 
 class JackInput : public InputConnection {
@@ -206,6 +212,8 @@ jack_client_t* JackSession::client() {
         out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         jack_set_process_callback(client_, &JackSession::process, this);
         clockOffsetUs_ = steadyUs() - static_cast<int64_t>(jack_get_time());
+        // The new client's frames count afresh.
+        ++frameClock_;
         // A synthesizer kept through a restart, or offered while no server
         // answered, has its outputs before the process callback first runs.
         const bool synth = synth_.attached() || offered_;
@@ -424,7 +432,7 @@ int JackSession::process(uint32_t frames, void* self) {
     const InputCallback* sink = s.sink_.load();
     const JackMidiBuffer inBuffer(sink ? jack_port_get_buffer(s.in_, frames) : nullptr);
     const jack_nframes_t first = jack_last_frame_time(s.client_);
-    const JackClock clock(s.client_, s.clockOffsetUs_);
+    const JackClock clock(s.client_, s.clockOffsetUs_, s.frameClock_);
     s.cycle_.run(frames, first, sink ? &inBuffer : nullptr, outBuffer, sink, clock);
     float* left = nullptr;
     float* right = nullptr;
