@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/guard.h"
 #include "core/steady_ms.h"
+#include "engine/live/jack/jack_clock_offset.h"
 #include "engine/live/jack/jack_quiet.h"
 #include "engine/live/own_ports.h"
 #include "engine/live/realtime_priority.h"
@@ -23,13 +24,6 @@ namespace {
 
 // The session whose process callback this thread is in.
 thread_local const JackSession* tlsProcessing = nullptr;
-
-// Microseconds on the clock of steadyMs().
-int64_t steadyUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                 steadyInstant(0))
-        .count();
-}
 
 // A JACK MIDI port's buffer for one cycle.
 class JackMidiBuffer : public MidiBuffer {
@@ -211,7 +205,10 @@ jack_client_t* JackSession::client() {
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         jack_set_process_callback(client_, &JackSession::process, this);
-        clockOffsetUs_ = steadyUs() - static_cast<int64_t>(jack_get_time());
+        clockOffsetUs_ =
+            steadyAheadOfJackUs() - std::chrono::duration_cast<std::chrono::microseconds>(
+                                        steadyInstant(0).time_since_epoch())
+                                        .count();
         // The new client's frames count afresh.
         ++frameClock_;
         // A synthesizer kept through a restart, or offered while no server
