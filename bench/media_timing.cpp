@@ -44,6 +44,7 @@
 #include "core/error.h"
 #include "core/midi.h"
 #include "engine/live/device_catalog.h"
+#include "engine/live/jack/cycle_times.h"
 #include "engine/live/jack/jack_backend.h"
 #include "engine/live/jack/jack_clock_offset.h"
 #include "engine/media/file_player.h"
@@ -82,7 +83,9 @@ media::SmfEvent tempoEvent(uint32_t delta, uint32_t microsPerQuarter) {
 }
 
 // Half the time at 120 bpm, the other half at 180 bpm; every 16th note of
-// each channel is a note-on, a channel pressure and a note-off.
+// each channel is a note-on, a channel pressure and a note-off. Their values
+// change from 16th to 16th, so a message's bytes recur only after 1,524
+// 16ths: the one that arrived is known even where the server lost some.
 media::SmfFile denseFile(double seconds) {
     const auto slowQuarters = static_cast<uint32_t>(seconds / 2 * 2); // 120 bpm
     const auto fastQuarters = static_cast<uint32_t>(seconds / 2 * 3); // 180 bpm
@@ -98,12 +101,13 @@ media::SmfFile denseFile(double seconds) {
         const uint8_t base = static_cast<uint8_t>(40 + 5 * ch);
         for (uint32_t i = 0; i < sixteenths; ++i) {
             const auto note = static_cast<uint8_t>(base + i % 12);
+            const auto value = static_cast<uint8_t>(1 + i % 127);
             track.events.push_back(
-                channelEvent(0, static_cast<uint8_t>(midi::kNoteOn | ch), note, 90));
+                channelEvent(0, static_cast<uint8_t>(midi::kNoteOn | ch), note, value));
             track.events.push_back(channelEvent(
-                kTicksPer16th / 2, static_cast<uint8_t>(midi::kChannelPressure | ch), 60, 0));
+                kTicksPer16th / 2, static_cast<uint8_t>(midi::kChannelPressure | ch), value, 0));
             track.events.push_back(channelEvent(
-                kTicksPer16th / 2, static_cast<uint8_t>(midi::kNoteOff | ch), note, 0));
+                kTicksPer16th / 2, static_cast<uint8_t>(midi::kNoteOff | ch), note, value));
         }
         file.tracks.push_back(std::move(track));
     }
@@ -128,12 +132,11 @@ class JackReceiver {
         jack_time_t us = 0, nextUs = 0;
         int xruns = 0;
 
-        // The frame of a JACK instant, on this cycle's clock.
-        jack_nframes_t frameOf(jack_time_t at, uint32_t period) const {
-            const double perUs = static_cast<double>(period) /
-                                 static_cast<double>(static_cast<int64_t>(nextUs - us));
-            const double offset = static_cast<double>(static_cast<int64_t>(at - us)) * perUs;
-            return frame + static_cast<jack_nframes_t>(static_cast<int64_t>(std::llround(offset)));
+        // The frame of a JACK instant, on this cycle's clock (in signed
+        // arithmetic, with the nominal length where JACK's times for the
+        // cycle run backwards, as in the cycle after missed ones).
+        jack_nframes_t frameOf(jack_time_t at, uint32_t period, jack_nframes_t rate) const {
+            return live::CycleTimes{frame, us, nextUs, period, rate}.frameAt(at);
         }
     };
     struct Arrival {
@@ -300,7 +303,7 @@ void benchPlayback(const fs::path& folder, double seconds) {
         return false;
     };
     std::vector<double> error, steadyError;
-    size_t next = 0, lost = 0;
+    size_t next = 0, lost = 0, unmatched = 0;
     for (const JackReceiver::Arrival& a : arrivals) {
         size_t j = next;
         const size_t end = std::min(next + 64, std::min(list.messages.size(), dueUs.size()));
@@ -308,10 +311,14 @@ void benchPlayback(const fs::path& folder, double seconds) {
             const std::span<const uint8_t> bytes = list.bytesOf(list.messages[j]);
             if (std::equal(bytes.begin(), bytes.end(), a.bytes.begin())) break;
         }
-        if (j == end || a.cycle >= cycles.size()) continue;
+        if (j == end || a.cycle >= cycles.size()) {
+            ++unmatched;
+            continue;
+        }
         lost += j - next;
         next = j + 1;
-        const auto off = static_cast<int32_t>(a.frame - cycles[a.cycle].frameOf(dueUs[j], period));
+        const auto off = static_cast<int32_t>(
+            a.frame - cycles[a.cycle].frameOf(dueUs[j], period, receiver.sampleRate()));
         error.push_back(std::abs(static_cast<double>(off)));
         if (!throughXrun(a.cycle)) steadyError.push_back(error.back());
     }
@@ -332,8 +339,8 @@ void benchPlayback(const fs::path& folder, double seconds) {
     row("playback: file length (s) / messages", fixed(seconds, 0) + " / " + std::to_string(total));
     row("playback: handed over / received by the JACK port",
         std::to_string(dueUs.size()) + " / " + std::to_string(received));
-    row("playback: messages matched / lost on the way",
-        std::to_string(error.size()) + " / " +
+    row("playback: arrivals matched / not matched; messages lost",
+        std::to_string(error.size()) + " / " + std::to_string(unmatched) + "; " +
             std::to_string(lost + (next < dueUs.size() ? dueUs.size() - next : 0)));
     row("playback: xruns reported / cycles out of step",
         std::to_string(receiver.xruns()) + " / " + std::to_string(stepless));
