@@ -6,7 +6,11 @@
 //    120 then 180 beats per minute) to a JACK port of this program through
 //    the catalogue's JACK backend, and prints how many frames each message
 //    arrived away from the frame of its instant (p50/p99/max, target <= 1),
-//    how many arrived, and the process's CPU use.
+//    how many arrived, and the process's CPU use. It counts the server's
+//    xruns (its xrun callback) and the cycles that do not follow on from the
+//    one before, and prints the error again for the messages that waited
+//    through none of them (the look-ahead before their cycle): at an xrun
+//    JACK moves the frame it gives an instant, and the overall rows show it.
 // 2. Appends 100,000 events to the MIDI file component, saves them and reads
 //    the file back with the codec, printing both counts.
 //
@@ -16,8 +20,10 @@
 //    record button starts and stops the recording, the codec reads the saved
 //    file back, and each note's time in the file is set against the frame
 //    at which the sender wrote it (JACK's frame clock, to which a recording
-//    is aligned), both counted from the first note. Prints the error p50/p99/max,
-//    the notes lost and the xruns.
+//    is aligned), both counted from the first note. Prints the error
+//    p50/p99/max in frames and ms against one tick of the take (each of a
+//    distance's two ends is rounded to the nearest tick; a tick is more than
+//    a frame), the notes lost and the xruns.
 //
 // Both need a running JACK server; bench/media_timing.sh starts dummy ones,
 // with a long period for the player and 64 frames for the recorder. Prints
