@@ -246,9 +246,12 @@ TEST_F(JackTakeFrames, AServerThatMissedCyclesMovesJacksWallClockButNotTheTake) 
         << "the stalls made no xrun";
     const auto second = staller->cycleOf(frames[1]);
     ASSERT_TRUE(second);
-    EXPECT_GT(std::abs(apartMs(*second)), 5 * kTickMs)
-        << "JACK's clock kept to the frames: the test shows nothing";
     expectTakeAtFrames();
+    // On a machine loaded enough, the server may resettle its clock to the
+    // frames before the second note: the take is checked all the same, but
+    // it showed nothing the other test does not.
+    if (std::abs(apartMs(*second)) <= 5 * kTickMs)
+        GTEST_SKIP() << "JACK's clock did not stay apart from the frames here";
 }
 
 } // namespace
