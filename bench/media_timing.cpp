@@ -437,6 +437,7 @@ std::vector<RecordedNote> recordedNotes(const std::string& path) {
 // matching 762 notes ahead.
 struct Matched {
     std::vector<double> errorMs;
+    std::vector<size_t> sent; // the plan's index of each error's note
     int lost = 0, unexpected = 0;
     int firstLost = -1, lastLost = -1; // indices into the plan
 };
@@ -467,6 +468,7 @@ Matched matchNotes(const std::vector<PlannedMessage>& plan, const std::vector<do
             firstRecorded = r.ms;
         }
         m.errorMs.push_back((r.ms - firstRecorded) - (sent - firstSent));
+        m.sent.push_back(j);
     }
     if (next < plan.size()) {
         m.lost += static_cast<int>(plan.size() - next);
@@ -525,10 +527,21 @@ void benchRecordingTiming(const fs::path& folder) {
                               sender.sampleRate());
     const Matched m =
         matchNotes(sender.plan(), sentFrameMs, recordedNotes((folder / name).string()));
-    std::vector<double> error;
-    for (double e : m.errorMs)
-        error.push_back(std::abs(e));
+    // A note sent within about 25 ms of an xrun the sender was told of (the
+    // report comes a few cycles late) may be stamped across it: the frame
+    // clock jumps, and two clients may read it on either side of the jump.
+    const std::vector<int>& xrunsAt = sender.sentXruns();
+    const auto nearXrun = [&](size_t j) {
+        const size_t from = j >= 5 ? j - 5 : 0, to = std::min(j + 5, xrunsAt.size() - 1);
+        return xrunsAt[from] != xrunsAt[to];
+    };
+    std::vector<double> error, steadyError;
+    for (size_t i = 0; i < m.errorMs.size(); ++i) {
+        error.push_back(std::abs(m.errorMs[i]));
+        if (!nearXrun(m.sent[i])) steadyError.push_back(error.back());
+    }
     std::sort(error.begin(), error.end());
+    std::sort(steadyError.begin(), steadyError.end());
     std::vector<double> signedError = m.errorMs;
     std::sort(signedError.begin(), signedError.end());
 
@@ -578,6 +591,12 @@ void benchRecordingTiming(const fs::path& folder) {
     row("recording timing error p50 (ms)", fixed(p50, 3), within(p50));
     row("recording timing error p99 (ms)", fixed(p99, 3), within(p99));
     row("recording timing error max (ms)", fixed(max, 3), within(max));
+    row("recording: notes sent 25 ms or more from an xrun",
+        std::to_string(steadyError.size()) + " of " + std::to_string(error.size()));
+    const double steadyP99 = percentile(steadyError, 99);
+    const double steadyMax = steadyError.empty() ? 0 : steadyError.back();
+    row("recording timing error, no xrun p99 (frames)", frames(steadyP99), withinFrames(steadyP99));
+    row("recording timing error, no xrun max (frames)", frames(steadyMax), withinFrames(steadyMax));
     row("recording: recorded - sent, min / median / max (ms)",
         signedError.empty()
             ? "-"
