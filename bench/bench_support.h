@@ -125,6 +125,7 @@ class JackSender {
         sentAt_.assign(plan_.size(), 0);
         sentPeriod_.assign(plan_.size(), 0);
         sentMs_.assign(plan_.size(), 0);
+        sentXruns_.assign(plan_.size(), 0);
         next_ = 0;
         started_ = false;
         done_.store(false);
@@ -136,6 +137,8 @@ class JackSender {
     const std::vector<jack_nframes_t>& sentAt() const { return sentAt_; }
     const std::vector<jack_nframes_t>& sentPeriod() const { return sentPeriod_; }
     const std::vector<double>& sentMs() const { return sentMs_; }
+    // The xruns reported before each message went out.
+    const std::vector<int>& sentXruns() const { return sentXruns_; }
 
   private:
     static int process(jack_nframes_t frames, void* self) {
@@ -168,6 +171,7 @@ class JackSender {
             sentAt_[next_] = now + offset;
             sentPeriod_[next_] = now;
             sentMs_[next_] = nowMs + 1000.0 * offset / rate;
+            sentXruns_[next_] = xruns_.load(std::memory_order_relaxed);
             ++next_;
         }
         if (next_ == plan_.size()) {
@@ -182,6 +186,7 @@ class JackSender {
     std::vector<PlannedMessage> plan_;
     std::vector<jack_nframes_t> sentAt_, sentPeriod_;
     std::vector<double> sentMs_;
+    std::vector<int> sentXruns_;
     size_t next_ = 0;
     bool started_ = false;
     jack_nframes_t base_ = 0;

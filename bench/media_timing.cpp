@@ -6,7 +6,11 @@
 //    120 then 180 beats per minute) to a JACK port of this program through
 //    the catalogue's JACK backend, and prints how many frames each message
 //    arrived away from the frame of its instant (p50/p99/max, target <= 1),
-//    how many arrived, and the process's CPU use.
+//    how many arrived, and the process's CPU use. It counts the server's
+//    xruns (its xrun callback) and the cycles that do not follow on from the
+//    one before, and prints the error again for the messages that waited
+//    through none of them (the look-ahead before their cycle): at an xrun
+//    JACK moves the frame it gives an instant, and the overall rows show it.
 // 2. Appends 100,000 events to the MIDI file component, saves them and reads
 //    the file back with the codec, printing both counts.
 //
@@ -16,8 +20,10 @@
 //    record button starts and stops the recording, the codec reads the saved
 //    file back, and each note's time in the file is set against the frame
 //    at which the sender wrote it (JACK's frame clock, to which a recording
-//    is aligned), both counted from the first note. Prints the error p50/p99/max,
-//    the notes lost and the xruns.
+//    is aligned), both counted from the first note. Prints the error
+//    p50/p99/max in frames and ms against one tick of the take (each of a
+//    distance's two ends is rounded to the nearest tick; a tick is more than
+//    a frame), the notes lost and the xruns.
 //
 // Both need a running JACK server; bench/media_timing.sh starts dummy ones,
 // with a long period for the player and 64 frames for the recorder. Prints
@@ -33,6 +39,7 @@
 #include <filesystem>
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <span>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -43,7 +50,9 @@
 #include "core/error.h"
 #include "core/midi.h"
 #include "engine/live/device_catalog.h"
+#include "engine/live/jack/cycle_times.h"
 #include "engine/live/jack/jack_backend.h"
+#include "engine/live/jack/jack_clock_offset.h"
 #include "engine/media/file_player.h"
 #include "engine/media/midi_file.h"
 #include "engine/media/smf_codec.h"
@@ -80,7 +89,9 @@ media::SmfEvent tempoEvent(uint32_t delta, uint32_t microsPerQuarter) {
 }
 
 // Half the time at 120 bpm, the other half at 180 bpm; every 16th note of
-// each channel is a note-on, a channel pressure and a note-off.
+// each channel is a note-on, a channel pressure and a note-off. Their values
+// change from 16th to 16th, so a message's bytes recur only after 1,524
+// 16ths: the one that arrived is known even where the server lost some.
 media::SmfFile denseFile(double seconds) {
     const auto slowQuarters = static_cast<uint32_t>(seconds / 2 * 2); // 120 bpm
     const auto fastQuarters = static_cast<uint32_t>(seconds / 2 * 3); // 180 bpm
@@ -96,12 +107,13 @@ media::SmfFile denseFile(double seconds) {
         const uint8_t base = static_cast<uint8_t>(40 + 5 * ch);
         for (uint32_t i = 0; i < sixteenths; ++i) {
             const auto note = static_cast<uint8_t>(base + i % 12);
+            const auto value = static_cast<uint8_t>(1 + i % 127);
             track.events.push_back(
-                channelEvent(0, static_cast<uint8_t>(midi::kNoteOn | ch), note, 90));
+                channelEvent(0, static_cast<uint8_t>(midi::kNoteOn | ch), note, value));
             track.events.push_back(channelEvent(
-                kTicksPer16th / 2, static_cast<uint8_t>(midi::kChannelPressure | ch), 60, 0));
+                kTicksPer16th / 2, static_cast<uint8_t>(midi::kChannelPressure | ch), value, 0));
             track.events.push_back(channelEvent(
-                kTicksPer16th / 2, static_cast<uint8_t>(midi::kNoteOff | ch), note, 0));
+                kTicksPer16th / 2, static_cast<uint8_t>(midi::kNoteOff | ch), note, value));
         }
         file.tracks.push_back(std::move(track));
     }
@@ -115,33 +127,45 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 // A JACK client with one MIDI input that counts what arrives and keeps, for
-// the first `keep` events, the absolute frame each arrived at and the cycle's
-// times, from which the frame of any instant follows as JACK maps it in that
-// cycle (jack_time_to_frames).
+// the first `keep` events, the bytes and absolute frame of each and the
+// cycle it arrived in. For the first `cycles` cycles it keeps their times,
+// from which the frame of any instant follows as JACK maps it in that cycle
+// (jack_time_to_frames), and the server's xruns so far (its xrun callback).
 class JackReceiver {
   public:
-    struct Arrival {
-        jack_nframes_t frame = 0;      // where the event is
-        jack_nframes_t cycleFrame = 0; // the cycle's first frame
-        jack_time_t cycleUs = 0, nextUs = 0;
-        uint32_t period = 0;
+    struct Cycle {
+        jack_nframes_t frame = 0; // the cycle's first frame
+        jack_time_t us = 0, nextUs = 0;
+        int xruns = 0;
 
-        // The frame of a JACK instant, on this cycle's clock.
-        jack_nframes_t frameOf(jack_time_t us) const {
-            const double perUs =
-                static_cast<double>(period) / static_cast<double>(nextUs - cycleUs);
-            const double offset = static_cast<double>(static_cast<int64_t>(us - cycleUs)) * perUs;
-            return cycleFrame +
-                   static_cast<jack_nframes_t>(static_cast<int64_t>(std::llround(offset)));
+        // The frame of a JACK instant, on this cycle's clock (in signed
+        // arithmetic, with the nominal length where JACK's times for the
+        // cycle run backwards, as in the cycle after missed ones).
+        jack_nframes_t frameOf(jack_time_t at, uint32_t period, jack_nframes_t rate) const {
+            return live::CycleTimes{frame, us, nextUs, period, rate}.frameAt(at);
         }
     };
+    struct Arrival {
+        jack_nframes_t frame = 0; // where the event is
+        std::array<uint8_t, 3> bytes{};
+        size_t cycle = 0; // index into cycles()
+    };
 
-    explicit JackReceiver(size_t keep = 0)
+    explicit JackReceiver(size_t keep = 0, size_t cycles = 0)
         : client_(openJackClient("media_timing")),
-          port_(registerMidiPort(client_, "in", JackPortIsInput)), arrivals_(keep) {
+          port_(registerMidiPort(client_, "in", JackPortIsInput)), arrivals_(keep),
+          cycles_(cycles) {
         if (jack_set_process_callback(client_, &JackReceiver::process, this) != 0 ||
+            jack_set_xrun_callback(client_, &JackReceiver::xrun, this) != 0 ||
             jack_activate(client_) != 0)
             throw Error("cannot set up the JACK receiver");
+    }
+    uint32_t period() const { return jack_get_buffer_size(client_); }
+    jack_nframes_t sampleRate() const { return jack_get_sample_rate(client_); }
+    int xruns() const { return xruns_.load(); }
+    std::vector<Cycle> cycles() const {
+        const auto n = std::min(cycleCount_.load(), cycles_.size());
+        return {cycles_.begin(), cycles_.begin() + static_cast<long>(n)};
     }
     ~JackReceiver() { jack_client_close(client_); }
     std::string portName() const { return jack_port_name(port_); }
@@ -157,26 +181,57 @@ class JackReceiver {
         auto& me = *static_cast<JackReceiver*>(self);
         void* buffer = jack_port_get_buffer(me.port_, frames);
         const uint32_t count = jack_midi_get_event_count(buffer);
-        Arrival cycle;
+        Cycle cycle;
         float periodUs = 0;
-        jack_get_cycle_times(me.client_, &cycle.cycleFrame, &cycle.cycleUs, &cycle.nextUs,
-                             &periodUs);
-        cycle.period = frames;
+        jack_get_cycle_times(me.client_, &cycle.frame, &cycle.us, &cycle.nextUs, &periodUs);
+        cycle.xruns = me.xruns_.load(std::memory_order_relaxed);
+        const size_t index = me.cycleCount_.load(std::memory_order_relaxed);
+        if (index < me.cycles_.size()) {
+            me.cycles_[index] = cycle;
+            me.cycleCount_.store(index + 1, std::memory_order_release);
+        }
         auto at = static_cast<size_t>(me.received_.load(std::memory_order_relaxed));
         for (uint32_t i = 0; i < count; ++i, ++at) {
             jack_midi_event_t e;
             if (at >= me.arrivals_.size() || jack_midi_event_get(&e, buffer, i) != 0) continue;
-            me.arrivals_[at] = cycle;
-            me.arrivals_[at].frame = cycle.cycleFrame + e.time;
+            Arrival& a = me.arrivals_[at];
+            a.frame = cycle.frame + e.time;
+            std::copy_n(e.buffer, std::min<size_t>(e.size, 3), a.bytes.begin());
+            a.cycle = index;
         }
         me.received_.fetch_add(count, std::memory_order_release);
+        return 0;
+    }
+    static int xrun(void* self) {
+        static_cast<JackReceiver*>(self)->xruns_.fetch_add(1, std::memory_order_relaxed);
         return 0;
     }
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
     std::vector<Arrival> arrivals_;
     std::atomic<long> received_{0};
+    std::vector<Cycle> cycles_;
+    std::atomic<size_t> cycleCount_{0};
+    std::atomic<int> xruns_{0};
 };
+
+// Cycles that did not follow on from the one before: an xrun was reported
+// since, the frame clock jumped, or JACK's times for the cycle do not join
+// the last cycle's or run backwards (as they do in the cycle after a dummy
+// server missed its cycles).
+std::vector<bool> outOfStep(const std::vector<JackReceiver::Cycle>& cycles, uint32_t period,
+                            jack_nframes_t rate) {
+    const auto periodUs = static_cast<int64_t>(1e6 * period / rate);
+    std::vector<bool> out(cycles.size(), false);
+    for (size_t c = 1; c < cycles.size(); ++c) {
+        const JackReceiver::Cycle& was = cycles[c - 1];
+        const JackReceiver::Cycle& is = cycles[c];
+        out[c] = is.xruns != was.xruns || is.frame - was.frame != period ||
+                 std::abs(static_cast<int64_t>(is.us - was.nextUs)) > periodUs / 2 ||
+                 static_cast<int64_t>(is.nextUs - is.us) <= 0;
+    }
+    return out;
+}
 
 double cpuSeconds() {
     rusage usage{};
@@ -201,17 +256,16 @@ void benchPlayback(const fs::path& folder, double seconds) {
     const std::string path = (folder / "dense.mid").string();
     writeFile(path, media::writeSmf(file));
 
-    JackReceiver receiver(total);
+    const media::PlayList list = media::playableMessages(file);
+    // Room for every cycle of the run, and more, at 32 frames a period.
+    JackReceiver receiver(total, static_cast<size_t>((seconds + 30) * 48000 / 32));
     live::DeviceCatalog catalog;
     catalog.add(std::make_unique<live::JackBackend>());
     const std::string device = receiver.portName();
     media::FilePlayer player(catalog, [&] { return device; });
 
     // Each message's instant on JACK's clock.
-    const int64_t steadyMinusJackUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count() -
-                                      static_cast<int64_t>(jack_get_time());
+    const int64_t steadyMinusJackUs = live::steadyAheadOfJackUs();
     std::vector<jack_time_t> dueUs;
     dueUs.reserve(total);
     player.setTimingObserver([&](const media::SendTiming& t) {
@@ -237,26 +291,69 @@ void benchPlayback(const fs::path& folder, double seconds) {
     const std::vector<JackReceiver::Arrival> arrivals = receiver.arrivals();
     player.ReleasePlayer();
 
-    // Messages arrive in the order they were handed over: the i-th arrival
-    // belongs to the i-th message, set against the frame JACK gives its
-    // instant in the cycle it arrived in.
-    std::vector<double> error;
-    for (size_t i = 0; i < std::min(arrivals.size(), dueUs.size()); ++i) {
-        const auto off = static_cast<int32_t>(arrivals[i].frame - arrivals[i].frameOf(dueUs[i]));
+    // Messages arrive in the order they were handed over, but a server that
+    // misses cycles may lose some: each arrival is matched to the next
+    // message with its bytes, and set against the frame JACK gives that
+    // message's instant in the cycle it arrived in.
+    const std::vector<JackReceiver::Cycle> cycles = receiver.cycles();
+    const uint32_t period = receiver.period();
+    const std::vector<bool> disturbed = outOfStep(cycles, period, receiver.sampleRate());
+    // A message waits in the program for the player's look-ahead before its
+    // cycle: an xrun meanwhile moves the frame JACK gives its instant.
+    const auto waitCycles = static_cast<size_t>(
+        std::ceil(media::FilePlayer::kLookAhead.count() / 1000.0 * receiver.sampleRate() / period) +
+        1);
+    const auto throughXrun = [&](size_t cycle) {
+        for (size_t c = cycle >= waitCycles ? cycle - waitCycles : 0; c <= cycle; ++c)
+            if (c < disturbed.size() && disturbed[c]) return true;
+        return false;
+    };
+    std::vector<double> error, steadyError;
+    size_t next = 0, lost = 0, unmatched = 0;
+    for (const JackReceiver::Arrival& a : arrivals) {
+        size_t j = next;
+        const size_t end = std::min(next + 64, std::min(list.messages.size(), dueUs.size()));
+        for (; j < end; ++j) {
+            const std::span<const uint8_t> bytes = list.bytesOf(list.messages[j]);
+            if (std::equal(bytes.begin(), bytes.end(), a.bytes.begin())) break;
+        }
+        if (j == end || a.cycle >= cycles.size()) {
+            ++unmatched;
+            continue;
+        }
+        lost += j - next;
+        next = j + 1;
+        const auto off = static_cast<int32_t>(
+            a.frame - cycles[a.cycle].frameOf(dueUs[j], period, receiver.sampleRate()));
         error.push_back(std::abs(static_cast<double>(off)));
+        if (!throughXrun(a.cycle)) steadyError.push_back(error.back());
     }
     std::sort(error.begin(), error.end());
+    std::sort(steadyError.begin(), steadyError.end());
     const auto within = [](double frames) {
         return std::string("<= 1: ") + (frames <= 1 ? "met" : "MISSED");
     };
-    const double p50 = percentile(error, 50), p99 = percentile(error, 99);
-    const double max = error.empty() ? 0 : error.back();
+    const auto errorRows = [&](const std::string& which, const std::vector<double>& sorted) {
+        const double p50 = percentile(sorted, 50), p99 = percentile(sorted, 99);
+        const double max = sorted.empty() ? 0 : sorted.back();
+        row("playback timing error" + which + " p50 (frames)", fixed(p50, 0), within(p50));
+        row("playback timing error" + which + " p99 (frames)", fixed(p99, 0), within(p99));
+        row("playback timing error" + which + " max (frames)", fixed(max, 0), within(max));
+    };
+    const size_t stepless =
+        static_cast<size_t>(std::count(disturbed.begin(), disturbed.end(), true));
     row("playback: file length (s) / messages", fixed(seconds, 0) + " / " + std::to_string(total));
     row("playback: handed over / received by the JACK port",
         std::to_string(dueUs.size()) + " / " + std::to_string(received));
-    row("playback timing error p50 (frames)", fixed(p50, 0), within(p50));
-    row("playback timing error p99 (frames)", fixed(p99, 0), within(p99));
-    row("playback timing error max (frames)", fixed(max, 0), within(max));
+    row("playback: arrivals matched / not matched; messages lost",
+        std::to_string(error.size()) + " / " + std::to_string(unmatched) + "; " +
+            std::to_string(lost + (next < dueUs.size() ? dueUs.size() - next : 0)));
+    row("playback: xruns reported / cycles out of step",
+        std::to_string(receiver.xruns()) + " / " + std::to_string(stepless));
+    errorRows("", error);
+    row("playback: messages with no xrun while they waited",
+        std::to_string(steadyError.size()) + " of " + std::to_string(error.size()));
+    errorRows(", no xrun", steadyError);
     row("playback CPU use (user+sys / wall, % of a core)", fixed(100 * cpu / wall, 2));
 }
 
@@ -340,6 +437,7 @@ std::vector<RecordedNote> recordedNotes(const std::string& path) {
 // matching 762 notes ahead.
 struct Matched {
     std::vector<double> errorMs;
+    std::vector<size_t> sent; // the plan's index of each error's note
     int lost = 0, unexpected = 0;
     int firstLost = -1, lastLost = -1; // indices into the plan
 };
@@ -370,6 +468,7 @@ Matched matchNotes(const std::vector<PlannedMessage>& plan, const std::vector<do
             firstRecorded = r.ms;
         }
         m.errorMs.push_back((r.ms - firstRecorded) - (sent - firstSent));
+        m.sent.push_back(j);
     }
     if (next < plan.size()) {
         m.lost += static_cast<int>(plan.size() - next);
@@ -428,17 +527,37 @@ void benchRecordingTiming(const fs::path& folder) {
                               sender.sampleRate());
     const Matched m =
         matchNotes(sender.plan(), sentFrameMs, recordedNotes((folder / name).string()));
-    std::vector<double> error;
-    for (double e : m.errorMs)
-        error.push_back(std::abs(e));
+    // A note sent within about 25 ms of an xrun the sender was told of (the
+    // report comes a few cycles late) may be stamped across it: the frame
+    // clock jumps, and two clients may read it on either side of the jump.
+    const std::vector<int>& xrunsAt = sender.sentXruns();
+    const auto nearXrun = [&](size_t j) {
+        const size_t from = j >= 5 ? j - 5 : 0, to = std::min(j + 5, xrunsAt.size() - 1);
+        return xrunsAt[from] != xrunsAt[to];
+    };
+    std::vector<double> error, steadyError;
+    for (size_t i = 0; i < m.errorMs.size(); ++i) {
+        error.push_back(std::abs(m.errorMs[i]));
+        if (!nearXrun(m.sent[i])) steadyError.push_back(error.back());
+    }
     std::sort(error.begin(), error.end());
+    std::sort(steadyError.begin(), steadyError.end());
     std::vector<double> signedError = m.errorMs;
     std::sort(signedError.begin(), signedError.end());
 
+    // The take holds whole ticks (480 a beat at 120 bpm): a distance between
+    // two notes, each rounded to the nearest tick, is good to one tick, which
+    // is more than a frame.
+    const double rate = sender.sampleRate();
     const double tickMs = 60000.0 / 120 / 480;
-    const double limit = 1 + tickMs;
+    const double limitMs = std::max(tickMs, 1000.0 / rate);
     const auto within = [&](double ms) {
-        return "<= " + fixed(limit, 2) + ": " + (ms <= limit ? "met" : "MISSED");
+        return "<= " + fixed(limitMs, 2) +
+               " (1 tick): " + (ms <= limitMs + 1e-9 ? "met" : "MISSED");
+    };
+    const auto withinFrames = [&](double ms) {
+        return "<= " + fixed(limitMs * rate / 1000, 0) +
+               " (1 tick): " + (ms <= limitMs + 1e-9 ? "met" : "MISSED");
     };
     const double p50 = percentile(error, 50), p99 = percentile(error, 99);
     const double max = error.empty() ? 0 : error.back();
@@ -465,9 +584,19 @@ void benchRecordingTiming(const fs::path& folder) {
         row("recording: lost notes, first / last of the 2,000",
             std::to_string(m.firstLost + 1) + " / " + std::to_string(m.lastLost + 1));
     row("recording: dropped by the full input queue", std::to_string(dropped));
+    const auto frames = [&](double ms) { return fixed(ms * rate / 1000, 1); };
+    row("recording timing error p50 (frames)", frames(p50), withinFrames(p50));
+    row("recording timing error p99 (frames)", frames(p99), withinFrames(p99));
+    row("recording timing error max (frames)", frames(max), withinFrames(max));
     row("recording timing error p50 (ms)", fixed(p50, 3), within(p50));
     row("recording timing error p99 (ms)", fixed(p99, 3), within(p99));
     row("recording timing error max (ms)", fixed(max, 3), within(max));
+    row("recording: notes sent 25 ms or more from an xrun",
+        std::to_string(steadyError.size()) + " of " + std::to_string(error.size()));
+    const double steadyP99 = percentile(steadyError, 99);
+    const double steadyMax = steadyError.empty() ? 0 : steadyError.back();
+    row("recording timing error, no xrun p99 (frames)", frames(steadyP99), withinFrames(steadyP99));
+    row("recording timing error, no xrun max (frames)", frames(steadyMax), withinFrames(steadyMax));
     row("recording: recorded - sent, min / median / max (ms)",
         signedError.empty()
             ? "-"

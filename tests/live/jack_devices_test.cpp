@@ -362,8 +362,9 @@ TEST_F(OwnJackServer, ASessionSeesTheServerGoAndComeBack) {
     EXPECT_TRUE(eventually([&] { return !session.serverAnswers(); }));
     EXPECT_TRUE(session.midiPorts(true).empty());
     JackBackend midi;
-    EXPECT_THROW(midi.openInput("corvala_test_peer:out", [](const uint8_t*, size_t, int64_t) {}),
-                 corvala::Error);
+    EXPECT_THROW(
+        midi.openInput("corvala_test_peer:out", [](const uint8_t*, size_t, const Arrival&) {}),
+        corvala::Error);
 
     ASSERT_TRUE(start());
     Peer peer;

@@ -205,9 +205,12 @@ TEST_F(JackPlayAlong, ATakeRecordedWhilePlayingAlongLinesUpWithTheFile) {
     const auto played = noteOns(folder.filePath(QStringLiteral("song.mid")));
     ASSERT_EQ(played.size(), kBeatsMs.size());
     ASSERT_EQ(taken.size(), kBeatsMs.size() - 1) << "the take holds the guitar alone";
+    // A take is written in whole ticks (480 a beat at 120 bpm), each time
+    // rounded to the nearest.
+    const double tickMs = 500.0 / 480;
     for (size_t i = 0; i < taken.size(); ++i) {
         EXPECT_EQ(taken[i].channel, 0);
-        EXPECT_NEAR(taken[i].ms, played[i + 1].ms, 1.0) << "beat " << i + 1;
+        EXPECT_NEAR(taken[i].ms, played[i + 1].ms, tickMs + 1e-9) << "beat " << i + 1;
     }
 }
 

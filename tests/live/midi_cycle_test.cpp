@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "engine/live/delivery_losses.h"
@@ -65,6 +66,8 @@ class MsClock : public CycleClock {
   public:
     uint32_t frameAt(int64_t us) const override { return static_cast<uint32_t>(us / 1000); }
     int64_t steadyUsAt(uint32_t frame) const override { return int64_t{frame} * 1000; }
+    uint32_t frameRate() const override { return 1000; }
+    uint32_t frameClock() const override { return 3; }
 };
 
 Bytes note(uint8_t n) {
@@ -86,9 +89,12 @@ TEST(MidiCycle, InputEventsReachTheSinkAndItsSendsGoOutAtTheirFrame) {
     MsClock clock;
     // Another thread's send, before the cycle: first, at frame 0.
     send(cycle, note(1));
-    std::vector<std::pair<Bytes, int64_t>> heard;
-    const InputCallback sink = [&](const uint8_t* b, size_t n, int64_t ms) {
-        heard.emplace_back(Bytes(b, b + n), ms);
+    // What arrived, with its steady-clock reading and its frame.
+    std::vector<std::tuple<Bytes, int64_t, uint32_t>> heard;
+    const InputCallback sink = [&](const uint8_t* b, size_t n, const corvala::live::Arrival& at) {
+        heard.emplace_back(Bytes(b, b + n), at.ms, at.frame);
+        EXPECT_EQ(at.frameRate, 1000u);
+        EXPECT_EQ(at.frameClock, 3u);
         EXPECT_TRUE(cycle.dispatching());
         // Retuned: one up, sent from inside the dispatch.
         Bytes out(b, b + n);
@@ -99,7 +105,8 @@ TEST(MidiCycle, InputEventsReachTheSinkAndItsSendsGoOutAtTheirFrame) {
     MemoryBuffer out;
     cycle.run(64, 1000, &in, out, &sink, clock);
 
-    EXPECT_EQ(heard, (std::vector<std::pair<Bytes, int64_t>>{{note(60), 1007}, {note(64), 1012}}));
+    EXPECT_EQ(heard, (std::vector<std::tuple<Bytes, int64_t, uint32_t>>{{note(60), 1007, 1007},
+                                                                        {note(64), 1012, 1012}}));
     EXPECT_EQ(out.written, (std::vector<Written>{{0, note(1)}, {7, note(61)}, {12, note(65)}}));
     EXPECT_FALSE(cycle.dispatching());
 
@@ -119,7 +126,9 @@ TEST(MidiCycle, TimedSendsGoOutAtTheirFramesMergedWithTheInputsSends) {
     sendAtFrame(cycle, 105, note(6));  // same frame: sending order
     sendAtFrame(cycle, 130, note(30)); // the next cycle
     sendAtFrame(cycle, 90, note(90));  // late: at the cycle's start
-    const InputCallback sink = [&](const uint8_t* b, size_t n, int64_t) { cycle.post(b, n); };
+    const InputCallback sink = [&](const uint8_t* b, size_t n, const corvala::live::Arrival&) {
+        cycle.post(b, n);
+    };
     const MemoryBuffer in(0, {{7, note(7)}, {12, note(13)}});
     MemoryBuffer out;
     cycle.run(20, 100, &in, out, &sink, clock);
@@ -157,7 +166,7 @@ TEST(MidiCycle, AFullBufferKeepsTheRestInOrderForTheNextCycles) {
         send(cycle, note(n));
     sendAtFrame(cycle, 5, note(4));
     const Bytes clockTick{0xF8}; // would fit where a note no longer does, but must not overtake
-    const InputCallback sink = [&](const uint8_t* b, size_t n, int64_t) {
+    const InputCallback sink = [&](const uint8_t* b, size_t n, const corvala::live::Arrival&) {
         cycle.post(b, n);
         send(cycle, clockTick);
     };
@@ -179,7 +188,7 @@ TEST(MidiCycle, WhatTheBacklogCannotHoldIsCountedLost) {
     MidiCycle cycle;
     MsClock clock;
     std::vector<Bytes> sent;
-    const InputCallback sink = [&](const uint8_t*, size_t, int64_t) {
+    const InputCallback sink = [&](const uint8_t*, size_t, const corvala::live::Arrival&) {
         for (int i = 0; i < 1500; ++i) {
             const Bytes b{0x90, static_cast<uint8_t>(i % 128), static_cast<uint8_t>(i / 128 + 1)};
             cycle.post(b.data(), b.size());

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/live/jack/jack_clock_offset.h"
 #include "support/spsc_ring.h"
 
 namespace corvala::testing {
@@ -39,8 +40,7 @@ class Peer {
         registerOut();
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         // As the program under test ties JACK's clock to the steady clock.
-        clockOffsetUs_ =
-            steadyUs(std::chrono::steady_clock::now()) - static_cast<int64_t>(jack_get_time());
+        clockOffsetUs_ = live::steadyAheadOfJackUs();
         jack_set_process_callback(client_, &Peer::process, this);
         jack_activate(client_);
     }
@@ -108,6 +108,7 @@ class Peer {
         return sent_;
     }
     uint32_t period() const { return jack_get_buffer_size(client_); }
+    uint32_t sampleRate() const { return jack_get_sample_rate(client_); }
     // The ports connected to a port of any client.
     std::vector<std::string> connectionsOf(const std::string& port) const {
         std::vector<std::string> all;

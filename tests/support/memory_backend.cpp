@@ -122,7 +122,7 @@ bool MemoryBackend::injectAt(const std::string& input, const std::vector<uint8_t
     std::lock_guard lock(state_->delivery);
     const auto it = state_->openInputs.find(input);
     if (it == state_->openInputs.end()) return false;
-    it->second(bytes.data(), bytes.size(), ms);
+    it->second(bytes.data(), bytes.size(), Arrival{ms});
     return true;
 }
 

@@ -19,7 +19,7 @@ InputPump::InputPump(MidiInputPort& in, ChannelStrips& strips, RecordingState& r
 
 void InputPump::record(int16_t status, int16_t data1, int16_t data2) {
     guarded("recording a message", [&] {
-        rec_.ThisEventTime = static_cast<double>(in_.TimeStamp());
+        rec_.ThisEventTime = rec_.take.msOf(in_.HeadArrival());
         const double delta = rec_.ThisEventTime - rec_.LastEventTime;
         rec_.LastEventTime = rec_.ThisEventTime;
         sink_.AppendEvent(status, data1, data2, delta);
@@ -30,7 +30,7 @@ void InputPump::drainInput() {
     message_ = data1_ = data2_ = 0;
     if (!rec_.RecordStarted && rec_.RecordFlag == 1) {
         guarded("taking the recording's reference time", [&] {
-            rec_.LastEventTime = static_cast<double>(in_.TimeStamp());
+            rec_.LastEventTime = rec_.take.msOf(in_.HeadArrival());
             rec_.RecordStarted = true;
         });
     }

@@ -83,6 +83,7 @@ void Recorder::start() {
     c_.nameBox->setText(QString::fromStdString(name.name));
     showProblem({});
     rec_.RecordFlag = 1;
+    rec_.take.restart();
     showState(true);
     file_.setTrack(1);
     file_.beginTrack();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/live/arrival.h"
+
 namespace corvala::live {
 
 // Order of the device lists; a catalogue sorts by kind, stable within a kind.
@@ -20,9 +22,10 @@ struct DeviceInfo {
     DeviceKind kind = DeviceKind::Software;
 };
 
-// Receives one complete message on the device thread, with its arrival time in
-// steadyMs() units. It must not block or allocate.
-using InputCallback = std::function<void(const uint8_t* bytes, size_t length, int64_t ms)>;
+// Receives one complete message on the device thread, with when it arrived.
+// It must not block or allocate.
+using InputCallback =
+    std::function<void(const uint8_t* bytes, size_t length, const Arrival& arrival)>;
 
 // An open input; destroying it closes the device, and once the destructor has
 // returned the callback is not called again.

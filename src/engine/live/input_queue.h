@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/live/arrival.h"
+
 namespace corvala::live {
 
 // A copy for the window: what arrived, and how the live rule handled it.
 struct QueuedMessage {
     uint8_t status = 0, data1 = 0, data2 = 0;
-    int64_t timeStamp = 0;  // steadyMs() units
+    Arrival arrival;        // when it arrived
     int16_t shownData1 = 0; // the note as sent (retuned), else data1
     bool recorded = true;   // false while no strip was active
     bool sent = false;      // the live rule sent it on

@@ -18,14 +18,17 @@ struct MidiInputPort::Impl {
 
     // Device thread: filter, retune and send at once, then queue a copy for
     // the window and wake it once per burst.
-    void receive(const uint8_t* bytes, size_t length, int64_t ms) {
+    void receive(const uint8_t* bytes, size_t length, const Arrival& arrival) {
         if (!started.load(std::memory_order_acquire) || length == 0 || length > 3) return;
         const uint8_t status = bytes[0];
         if (shortMessageLength(status) == 0 || !accept[status].load(std::memory_order_relaxed))
             return;
-        QueuedMessage copy{
-            status, length > 1 ? bytes[1] : uint8_t{0}, length > 2 ? bytes[2] : uint8_t{0}, ms, 0,
-            true};
+        QueuedMessage copy{status,
+                           length > 1 ? bytes[1] : uint8_t{0},
+                           length > 2 ? bytes[2] : uint8_t{0},
+                           arrival,
+                           0,
+                           true};
         copy.shownData1 = copy.data1;
         // A foot control's message goes to the window only, never on.
         if (foot) copy.foot = static_cast<int8_t>(foot->take({status, copy.data1, copy.data2}));
@@ -79,8 +82,10 @@ struct MidiInputPort::Impl {
         queue.resetDropped();
         overflowLogged = false;
         started.store(false, std::memory_order_release);
-        connection = e.backend->openInput(
-            e.info.name, [this](const uint8_t* b, size_t n, int64_t ms) { receive(b, n, ms); });
+        connection =
+            e.backend->openInput(e.info.name, [this](const uint8_t* b, size_t n, const Arrival& a) {
+                receive(b, n, a);
+            });
     }
 
     void close() {
@@ -233,9 +238,13 @@ bool MidiInputPort::Recorded() const {
 }
 
 int64_t MidiInputPort::TimeStamp() const {
+    return HeadArrival().ms;
+}
+
+Arrival MidiInputPort::HeadArrival() const {
     // With nothing queued the reading is "now", so a reference time taken on
     // an empty queue still lies on the messages' clock.
-    return impl_->queue.size() ? impl_->queue.front().timeStamp : steadyMs();
+    return impl_->queue.size() ? impl_->queue.front().arrival : Arrival{steadyMs()};
 }
 
 bool MidiInputPort::Accept(int status) const {

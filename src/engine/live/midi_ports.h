@@ -78,6 +78,9 @@ class MidiInputPort {
     // Whole milliseconds on the steady clock (steadyMs()), stamped where the
     // message arrived; with the queue empty, the clock's reading now.
     int64_t TimeStamp() const;
+    // When the head message arrived: TimeStamp's reading, and from a JACK
+    // input also its frame; with the queue empty, now and no frame.
+    Arrival HeadArrival() const;
 
     // Messages whose status has Accept false are not queued; sysex never is.
     // A channel message's status for channel 1 names its whole kind: writing

@@ -1,16 +1,19 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/live/take_clock.h"
+
 namespace corvala::live {
 
 // The recording flag and clock, owned by the main window: the recorder sets
-// and clears RecordFlag, the input pump takes the reference time and
-// advances the clock. GUI thread only.
+// and clears RecordFlag and restarts the take's clock, the input pump takes
+// the reference time and advances the clock. GUI thread only.
 struct RecordingState {
     int16_t RecordFlag = 0;     // 1 while a recording runs
     bool RecordStarted = false; // the running recording took its reference time
     double LastEventTime = 0;   // time stamp of the previous recorded message
     double ThisEventTime = 0;   // time stamp of the message being recorded
+    TakeClock take;             // turns arrivals into the take's times
 };
 
 // Where the pump appends recorded messages: the MIDI file component's

@@ -14,6 +14,8 @@
 #include "core/guard.h"
 #include "core/steady_ms.h"
 #include "core/thread_name.h"
+#include "engine/live/jack/cycle_times.h"
+#include "engine/live/jack/jack_clock_offset.h"
 #include "engine/live/jack/jack_quiet.h"
 #include "engine/live/own_ports.h"
 #include "engine/live/realtime_priority.h"
@@ -24,13 +26,6 @@ namespace {
 
 // The session whose process callback this thread is in.
 thread_local const JackSession* tlsProcessing = nullptr;
-
-// Microseconds on the clock of steadyMs().
-int64_t steadyUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                 steadyInstant(0))
-        .count();
-}
 
 // A JACK MIDI port's buffer for one cycle.
 class JackMidiBuffer : public MidiBuffer {
@@ -52,20 +47,31 @@ class JackMidiBuffer : public MidiBuffer {
     void* buffer_;
 };
 
-// The client's frame clock against steadyMs()'s.
+// The client's frame clock against steadyMs()'s, as JACK gives it for the
+// cycle being processed. Process thread.
 class JackClock : public CycleClock {
   public:
-    JackClock(jack_client_t* client, int64_t offsetUs) : client_(client), offsetUs_(offsetUs) {}
+    JackClock(jack_client_t* client, uint32_t frames, int64_t offsetUs, uint32_t frameClock)
+        : offsetUs_(offsetUs), frameClock_(frameClock) {
+        times_.frames = frames;
+        times_.frameRate = jack_get_sample_rate(client);
+        float periodUs = 0;
+        jack_get_cycle_times(client, &times_.frame, &times_.startUs, &times_.nextUs, &periodUs);
+    }
+    uint32_t first() const { return times_.frame; }
     uint32_t frameAt(int64_t us) const override {
-        return jack_time_to_frames(client_, static_cast<jack_time_t>(us - offsetUs_));
+        return times_.frameAt(static_cast<uint64_t>(us - offsetUs_));
     }
     int64_t steadyUsAt(uint32_t frame) const override {
-        return static_cast<int64_t>(jack_frames_to_time(client_, frame)) + offsetUs_;
+        return static_cast<int64_t>(times_.usAt(frame)) + offsetUs_;
     }
+    uint32_t frameRate() const override { return times_.frameRate; }
+    uint32_t frameClock() const override { return frameClock_; }
 
   private:
-    jack_client_t* client_;
+    CycleTimes times_;
     int64_t offsetUs_;
+    uint32_t frameClock_;
 };
 
 class JackInput : public InputConnection {
@@ -209,7 +215,12 @@ jack_client_t* JackSession::client() {
         in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         jack_set_process_callback(client_, &JackSession::process, this);
-        clockOffsetUs_ = steadyUs() - static_cast<int64_t>(jack_get_time());
+        clockOffsetUs_ =
+            steadyAheadOfJackUs() - std::chrono::duration_cast<std::chrono::microseconds>(
+                                        steadyInstant(0).time_since_epoch())
+                                        .count();
+        // The new client's frames count afresh.
+        ++frameClock_;
         // A synthesizer kept through a restart, or offered while no server
         // answered, has its outputs before the process callback first runs.
         const bool synth = synth_.attached() || offered_;
@@ -427,8 +438,8 @@ int JackSession::process(uint32_t frames, void* self) {
     JackMidiBuffer outBuffer(out);
     const InputCallback* sink = s.sink_.load();
     const JackMidiBuffer inBuffer(sink ? jack_port_get_buffer(s.in_, frames) : nullptr);
-    const jack_nframes_t first = jack_last_frame_time(s.client_);
-    const JackClock clock(s.client_, s.clockOffsetUs_);
+    const JackClock clock(s.client_, frames, s.clockOffsetUs_, s.frameClock_);
+    const jack_nframes_t first = clock.first();
     s.cycle_.run(frames, first, sink ? &inBuffer : nullptr, outBuffer, sink, clock);
     float* left = nullptr;
     float* right = nullptr;

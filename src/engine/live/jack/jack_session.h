@@ -162,6 +162,7 @@ class JackSession {
     std::atomic<uint64_t> cycles_{0};
     // steadyMs()'s clock minus JACK's, in microseconds.
     int64_t clockOffsetUs_ = 0;
+    uint32_t frameClock_ = 0; // counts the clients opened: each has a frame clock of its own
 
     MidiCycle cycle_;
     SynthRender synth_;

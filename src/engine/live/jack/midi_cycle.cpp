@@ -134,7 +134,10 @@ void MidiCycle::run(uint32_t frames, uint32_t first, const MidiBuffer* in, MidiB
             if (!in->read(i, e)) continue;
             writeDueBefore(e.offset + 1);
             cycleOffset_ = e.offset;
-            (*sink)(e.bytes, e.length, clock.steadyUsAt(first + e.offset) / 1000);
+            const uint32_t frame = first + e.offset;
+            const Arrival arrival{clock.steadyUsAt(frame) / 1000, frame, clock.frameRate(),
+                                  clock.frameClock()};
+            (*sink)(e.bytes, e.length, arrival);
         }
         tlsDispatching = nullptr;
     }

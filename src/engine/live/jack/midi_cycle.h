@@ -47,6 +47,10 @@ class CycleClock {
     virtual uint32_t frameAt(int64_t steadyUs) const = 0;
     // The instant of an absolute frame, in microseconds on steadyMs()'s clock.
     virtual int64_t steadyUsAt(uint32_t frame) const = 0;
+    // Frames a second.
+    virtual uint32_t frameRate() const = 0;
+    // Which frame clock this is: another one counts its frames afresh.
+    virtual uint32_t frameClock() const = 0;
 };
 
 class MidiCycle {

@@ -62,7 +62,8 @@ class RtInput : public InputConnection {
     // Device thread.
     static void arrived(double, std::vector<unsigned char>* message, void* self) {
         if (message->empty()) return;
-        static_cast<RtInput*>(self)->callback_(message->data(), message->size(), steadyMs());
+        static_cast<RtInput*>(self)->callback_(message->data(), message->size(),
+                                               Arrival{steadyMs()});
     }
 
     InputCallback callback_;
