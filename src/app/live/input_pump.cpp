@@ -30,7 +30,10 @@ void InputPump::drainInput() {
     message_ = data1_ = data2_ = 0;
     if (!rec_.RecordStarted && rec_.RecordFlag == 1) {
         guarded("taking the recording's reference time", [&] {
-            rec_.LastEventTime = rec_.take.msOf(in_.HeadArrival());
+            // Input time stamps are whole milliseconds cut down, half a
+            // millisecond early on average: a file's origin moves with them.
+            const auto along = rec_.alongOrigin ? rec_.alongOrigin() : std::nullopt;
+            rec_.LastEventTime = along ? *along - 0.5 : rec_.take.msOf(in_.HeadArrival());
             rec_.RecordStarted = true;
         });
     }

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 
 #include "core/guard.h"
-#include "core/steady_ms.h"
 #include "engine/media/smf_codec.h"
 
 namespace corvala::media {
@@ -62,9 +61,13 @@ void PlayerMode::stop() {
         stopAndRelease();
 }
 
+bool PlayerMode::playingAlong() const {
+    return shown_ == Shown::PlayingAlong;
+}
+
 std::optional<double> PlayerMode::playingAlongSince() const {
-    if (shown_ != Shown::PlayingAlong) return std::nullopt;
-    return player_.playbackStartMs().value_or(static_cast<double>(live::steadyMs()));
+    if (!playingAlong()) return std::nullopt;
+    return player_.playbackStartMs();
 }
 
 void PlayerMode::returnToLive() {

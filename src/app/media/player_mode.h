@@ -45,9 +45,10 @@ class PlayerMode {
     // File menu "Play Along": takes effect at the next Play.
     void setPlayAlong(bool on) { playAlong_ = on; }
     bool playAlong() const { return playAlong_; }
-    // While the player frame shows a file played along the live input: the
-    // instant its times count from (steadyMs() units; now, until the player
-    // knows it). Else nullopt.
+    // Whether the player frame shows a file played along the live input.
+    bool playingAlong() const;
+    // While it does: the instant the file's times count from (steadyMs()
+    // units), once the player knows it. Else nullopt.
     std::optional<double> playingAlongSince() const;
 
     // Sends every non-meta event of the track through the output's timed

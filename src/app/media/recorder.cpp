@@ -54,6 +54,7 @@ void Recorder::toggleRecording() {
 
 void Recorder::stop() {
     rec_.RecordStarted = false;
+    rec_.alongOrigin = nullptr;
     showState(false);
     rec_.RecordFlag = 0;
     if (alongTake_) {
@@ -87,11 +88,8 @@ void Recorder::start() {
     showState(true);
     file_.setTrack(1);
     file_.beginTrack();
-    if (const auto since = playingAlongSince_ ? playingAlongSince_() : std::nullopt) {
-        // Input time stamps are whole milliseconds cut down, half a
-        // millisecond early on average: the origin moves with them.
-        rec_.LastEventTime = *since - 0.5;
-        rec_.RecordStarted = true;
+    if (playingAlong_ && playingAlong_()) {
+        rec_.alongOrigin = playingAlongSince_;
         alongTake_ = true;
         return;
     }
@@ -151,6 +149,7 @@ void Recorder::writeRunningRecording() noexcept {
     // A take whose save failed gets one more try too.
     if (rec_.RecordFlag == 0 && !unsaved_) return;
     rec_.RecordStarted = false;
+    rec_.alongOrigin = nullptr;
     rec_.RecordFlag = 0;
     if (guarded("writing the running recording", [this] { saveRecording(); })) return;
     // The program is ending and the take would be lost: the home folder takes it.

@@ -52,11 +52,13 @@ class Recorder {
     // panel's folder.
     void removeLeftovers() noexcept;
 
-    // While a file plays along the live input, playingAlongSince gives the
-    // instant its times count from (steadyMs() units): a take started then
-    // counts its times from that instant too, and its start and stop leave
-    // the ports as they are.
-    void setPlayAlong(std::function<std::optional<double>()> playingAlongSince) {
+    // While a file plays along the live input (playingAlong), a take started
+    // then counts its times from the instant the file's times count from
+    // (playingAlongSince, steadyMs() units, none while the file is still
+    // being read), and its start and stop leave the ports as they are.
+    void setPlayAlong(std::function<bool()> playingAlong,
+                      std::function<std::optional<double>()> playingAlongSince) {
+        playingAlong_ = std::move(playingAlong);
         playingAlongSince_ = std::move(playingAlongSince);
     }
 
@@ -82,6 +84,7 @@ class Recorder {
     FilePanel& panel_;
     std::function<void(int16_t)> playMidiFile_;
     bool unsaved_ = false;
+    std::function<bool()> playingAlong_;
     std::function<std::optional<double>()> playingAlongSince_;
     bool alongTake_ = false; // the running take started while playing along
 };

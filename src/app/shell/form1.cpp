@@ -270,7 +270,8 @@ void Form1::buildHandlers() {
     recorder_ = std::make_unique<media::Recorder>(
         ui_.recorder, MIDIInput1, MIDIOutput1, recording, Midifile1, *ports_, *panel_,
         [this](int16_t track) { player_->playTrack(track); });
-    recorder_->setPlayAlong([this] { return player_->playingAlongSince(); });
+    recorder_->setPlayAlong([this] { return player_->playingAlong(); },
+                            [this] { return player_->playingAlongSince(); });
 
     presets_ = std::make_unique<presets::TuningPresetChoice>(ui_.presetList, *strips_, this, hide);
     capo_ = std::make_unique<presets::CapoControl>(ui_.capo);
@@ -486,8 +487,7 @@ void Form1::stepPreset(int step) {
 }
 
 void Form1::stopPlaying() {
-    if (player_->playingAlongSince() && recording.RecordFlag != 0)
-        ui_.recorder.recordButton->click();
+    if (player_->playingAlong() && recording.RecordFlag != 0) ui_.recorder.recordButton->click();
     player_->stop();
 }
 

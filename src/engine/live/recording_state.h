@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "engine/live/take_clock.h"
 
@@ -14,6 +16,10 @@ struct RecordingState {
     double LastEventTime = 0;   // time stamp of the previous recorded message
     double ThisEventTime = 0;   // time stamp of the message being recorded
     TakeClock take;             // turns arrivals into the take's times
+    // Set for a take started while a file plays along: the instant the file's
+    // times count from, asked at the take's first message, since a file still
+    // being read has none yet. Empty for a take of its own.
+    std::function<std::optional<double>()> alongOrigin;
 };
 
 // Where the pump appends recorded messages: the MIDI file component's
