@@ -9,11 +9,13 @@
 // by bench/startup.sh just before exec) or else from the process's start
 // time in /proc/self/stat, which counts in clock ticks.
 //
-// Prints one line: "load_ms=… paint_ms=… peak_kb=… private_kb=… jack_kb=…
-// heap_kb=… ready_ms=… start=env|proc"; peak_kb is ru_maxrss, private_kb the
-// private part of the resident memory at rest (JACK's segments left out), ready_ms the time until
-// then, jack_kb the resident part of the JACK server's shared segments (/dev/shm/jack-*, which
-// libjack maps and locks in every client), heap_kb what malloc holds in use.
+// Prints one line: "load_ms=… paint_ms=… peak_kb=… private_kb=… clean_file_kb=…
+// jack_kb=… heap_kb=… ready_ms=… start=env|proc"; peak_kb is ru_maxrss,
+// private_kb the process's own memory at rest and clean_file_kb the clean file
+// pages only it maps then (see ownMemory), ready_ms the time until then,
+// jack_kb the resident part of the JACK server's shared segments
+// (/dev/shm/jack-*, which libjack maps and locks in every client), heap_kb
+// what malloc holds in use.
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -85,21 +87,34 @@ long jackSharedKb() {
     return total;
 }
 
-// Private memory of the process now (kB): its resident pages less those
-// shared with other processes, and less the JACK server's shared segments,
-// whose pages count as private while only this client has touched them.
-long privateKb() {
+// The process's own memory now (kB), JACK's segments left out (their pages
+// count as private while only this client has touched them): the pages it
+// wrote (dirty), and its clean pages of files that no other process maps at
+// the moment. The clean ones (mostly Qt's code) are not counted as its own:
+// they are the same pages any other Qt program shares, the kernel can drop
+// them at any time, and whether another such program runs decides whether
+// they count as private or shared (about 22 MB either way).
+struct OwnMemory {
+    long dirtyKb = 0;
+    long cleanFileKb = 0;
+};
+
+OwnMemory ownMemory() {
     std::ifstream in("/proc/self/smaps");
-    long total = 0;
-    bool jack = false;
+    OwnMemory own;
+    bool jack = false, file = false;
     for (std::string line; std::getline(in, line);) {
-        if (mappingHeader(line))
+        if (mappingHeader(line)) {
             jack = line.find(" /dev/shm/jack") != std::string::npos;
-        else if (!jack &&
-                 (line.starts_with("Private_Clean:") || line.starts_with("Private_Dirty:")))
-            total += std::strtol(line.c_str() + line.find(':') + 1, nullptr, 10);
+            file = line.find(" /") != std::string::npos;
+        } else if (jack) {
+        } else if (line.starts_with("Private_Dirty:")) {
+            own.dirtyKb += std::strtol(line.c_str() + 14, nullptr, 10);
+        } else if (line.starts_with("Private_Clean:")) {
+            (file ? own.cleanFileKb : own.dirtyKb) += std::strtol(line.c_str() + 14, nullptr, 10);
+        }
     }
-    return total;
+    return own;
 }
 
 // Notes the first paint of a widget and ends the event loop then.
@@ -144,10 +159,11 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const struct mallinfo2 heap = mallinfo2();
-    std::printf("load_ms=%.1f paint_ms=%.1f peak_kb=%ld private_kb=%ld jack_kb=%ld heap_kb=%zu "
-                "ready_ms=%.1f "
-                "start=%s\n",
-                loaded.ms, watch.painted ? painted.ms : -1.0, usage.ru_maxrss, privateKb(),
-                jackSharedKb(), (heap.uordblks + heap.hblkhd) / 1024, ready.ms, loaded.source);
+    const OwnMemory own = ownMemory();
+    std::printf("load_ms=%.1f paint_ms=%.1f peak_kb=%ld private_kb=%ld clean_file_kb=%ld "
+                "jack_kb=%ld heap_kb=%zu ready_ms=%.1f start=%s\n",
+                loaded.ms, watch.painted ? painted.ms : -1.0, usage.ru_maxrss, own.dirtyKb,
+                own.cleanFileKb, jackSharedKb(), (heap.uordblks + heap.hblkhd) / 1024, ready.ms,
+                loaded.source);
     return 0;
 }
