@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -287,4 +289,59 @@ TEST(SynthLoading, AProgramIsReadBeforeItsChangeAndANoteBehindItWaits) {
     EXPECT_GT(rms(heard.left), 1e-3);
     EXPECT_LT(difference(reference(19)), 1e-6);
     EXPECT_GT(difference(reference(0)), 1e-3);
+}
+
+// A program that no channel chooses any more lets go of its samples once its
+// notes have ended: not while a note of it still rings after the change (that
+// note sounds on), and it sounds again when chosen again. What malloc holds
+// shows it; the engine is rendered as an audio thread would, with the real
+// time the loader waits for meanwhile.
+TEST(SynthLoading, AProgramNoChannelChoosesIsFreedOnceItsNotesHaveEnded) {
+    SynthBackend backend(SynthEngine::Audio::Offline);
+    const auto output = backend.openOutput(SynthBackend::synthesizerName);
+    SynthEngine& engine = backend.engine();
+    const auto send = [&](std::vector<uint8_t> m) { output->post(m.data(), m.size()); };
+    const auto chooseEverywhere = [&](uint8_t program) {
+        for (uint8_t c = 0; c < 16; ++c)
+            send({static_cast<uint8_t>(0xC0 | c), program});
+        backend.settle();
+    };
+    const auto heap = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return static_cast<long>(m.uordblks + m.hblkhd);
+    };
+    // About 1.5 s of the loader's time, with `seconds` of sound.
+    const auto play = [&](double seconds) {
+        SynthEngine::Stereo last;
+        for (int i = 0; i < 30; ++i) {
+            last = engine.render(static_cast<int>(engine.sampleRate() * seconds / 30));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return last;
+    };
+    constexpr uint8_t piano = 0, guitar = 25;
+
+    chooseEverywhere(guitar);
+    play(1); // the piano the engine began with is let go of
+    EXPECT_FALSE(engine.programLoaded(0, piano));
+    const long withGuitar = heap();
+    chooseEverywhere(piano);
+    const long pianoCost = heap() - withGuitar;
+    ASSERT_GT(pianoCost, 0) << "the piano's samples were read";
+
+    send({0x90, 60, 100});
+    chooseEverywhere(guitar);
+    EXPECT_GT(rms(play(0.5).left), audible) << "the piano note went on after the change";
+    EXPECT_TRUE(engine.programLoaded(0, piano));
+    EXPECT_GT(heap(), withGuitar + pianoCost / 2) << "the ringing note's samples were kept";
+
+    send({0x80, 60, 0});
+    play(6);
+    EXPECT_FALSE(engine.programLoaded(0, piano));
+    EXPECT_LT(heap(), withGuitar + pianoCost / 10) << "the piano's samples were freed";
+
+    chooseEverywhere(piano);
+    send({0x90, 64, 100});
+    backend.flush();
+    EXPECT_GT(rms(engine.render(engine.sampleRate() / 5).left), audible) << "the piano again";
 }

@@ -202,7 +202,16 @@ void SynthBackend::run() {
     preferBackgroundScheduling(); // reading SoundFonts never slows the window
     std::unique_lock lock(mutex_);
     while (true) {
-        wake_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+        const auto ready = [&] { return stopping_ || !tasks_.empty(); };
+        if (!releaseWanted_) {
+            wake_.wait(lock, ready);
+        } else if (!wake_.wait_for(lock, std::chrono::milliseconds(500), ready)) {
+            SynthEngine* engine = engine_.get();
+            lock.unlock();
+            if (engine && releaseUnusedPrograms(*engine)) malloc_trim(0);
+            lock.lock();
+            continue;
+        }
         if (stopping_) return;
         Task task = std::move(tasks_.front());
         tasks_.pop_front();
@@ -216,10 +225,27 @@ void SynthBackend::run() {
             make(task.path, task.done);
             break;
         case Task::Kind::Message:
-            if (engine && isProgramChange(task.bytes.data(), task.bytes.size()))
-                loadProgram(*engine, midi::channelOf(task.bytes[0]), task.bytes[1] & 0x7F);
+            if (engine && isProgramChange(task.bytes.data(), task.bytes.size())) {
+                const int channel = midi::channelOf(task.bytes[0]);
+                loadProgram(*engine, channel, task.bytes[1] & 0x7F);
+                handedOn_[static_cast<size_t>(channel)] = task.bytes[1] & 0x7F;
+                releaseWanted_ = true;
+                releaseMark_.reset();
+                changesDue_ = std::max(changesDue_, task.when);
+            }
             if (engine) handOn(task.bytes.data(), task.bytes.size(), task.when);
             break;
+        }
+        // Once the changes waiting now are handed on, what they left.
+        if (releaseWanted_ && engine && task.kind == Task::Kind::Message) {
+            bool moreChanges = false;
+            {
+                std::lock_guard peek(mutex_);
+                moreChanges = std::any_of(tasks_.begin(), tasks_.end(), [](const Task& t) {
+                    return isProgramChange(t.bytes.data(), t.bytes.size());
+                });
+            }
+            if (!moreChanges) releaseUnusedPrograms(*engine);
         }
         // Reading a SoundFont parses all of its presets again, and that
         // memory is freed at once: handed back to the system when all is read.
@@ -285,6 +311,8 @@ void SynthBackend::loadChannelPrograms(SynthEngine& engine) {
         std::lock_guard lock(mutex_);
         programs = programs_;
     }
+    handedOn_ = programs;
+    releaseWanted_ = false;
     for (int c = 0; c < 16; ++c) {
         const int program = programs[static_cast<size_t>(c)];
         engine.loadProgram(c, program);
@@ -302,6 +330,30 @@ void SynthBackend::loadProgram(SynthEngine& engine, int channel, int program) {
     if (changeInFlight_) jack_->flush();
     changeInFlight_ = false;
     guarded("reading the program's samples", [&] { engine.loadProgram(channel, program); });
+}
+
+// The loader thread: unpins the programs that no channel chooses, once the
+// engine has played the changes that left them and then had no voice (a
+// ringing note keeps its program's samples). False while that is still to
+// come.
+bool SynthBackend::releaseUnusedPrograms(SynthEngine& engine) {
+    if (!releaseMark_) {
+        // The changes handed on are played first (a file's are sent ahead).
+        if (Clock::now() < changesDue_) return false;
+        if (changeInFlight_) jack_->flush();
+        changeInFlight_ = false;
+        if (writer_) writer_->flush();
+        releaseMark_ = engine.renders();
+    }
+    if (!engine.silentSince(*releaseMark_)) return false;
+    std::bitset<256> unused = engine.loadedPrograms();
+    for (int c = 0; c < 16; ++c)
+        unused.reset(SynthEngine::programIndex(c, handedOn_[static_cast<size_t>(c)]));
+    for (size_t i = 0; i < unused.size(); ++i)
+        if (unused.test(i))
+            guarded("letting go of a program's samples", [&] { engine.unloadProgram(i); });
+    releaseWanted_ = false;
+    return unused.any();
 }
 
 // The loader thread, or a sender while the loader is idle (mutex_ held).

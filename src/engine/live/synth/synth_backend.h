@@ -14,6 +14,11 @@
 // file. Messages sent while it loads wait behind the change, in order; the
 // live path inside JACK's process thread goes on to the engine at once, so
 // other channels keep sounding.
+//
+// A program that no channel chooses any more is let go of (its samples freed)
+// by the loader, once the engine has played the change and then been silent:
+// a note still ringing with the program keeps it. While a program waits for
+// that, the loader looks again every half second; at rest nothing waits.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -22,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +123,7 @@ class SynthBackend : public MidiBackend {
     void handOn(const uint8_t* bytes, size_t length, Clock::time_point when);
     void loadProgram(SynthEngine& engine, int channel, int program);
     void loadChannelPrograms(SynthEngine& engine);
+    bool releaseUnusedPrograms(SynthEngine& engine);
 
     SynthEngine::Audio audio_;
     std::shared_ptr<JackSession> jack_;
@@ -137,6 +144,13 @@ class SynthBackend : public MidiBackend {
     uint16_t left_ = 65535, right_ = 65535;
     std::array<int, 16> programs_{};          // as last sent, kept across SoundFonts
     std::atomic<bool> changeInFlight_{false}; // a program change went to JACK's process thread
+    // The loader thread: the programs handed on to the engine, and whether
+    // one that no channel chooses any more may still be kept (then, once
+    // the engine has played the changes, the renders it had done).
+    std::array<int, 16> handedOn_{};
+    bool releaseWanted_ = false;
+    Clock::time_point changesDue_; // when the last change handed on is played
+    std::optional<uint64_t> releaseMark_;
     std::thread loader_;
     std::unique_ptr<OutputWriter> writer_; // without JACK; plays into engine_
 };

@@ -188,7 +188,21 @@ void SynthEngine::loadProgram(int channel, int program) {
     const int bank = channel == 9 ? 128 : 0;
     QuietFluid quiet; // a program the font lacks falls back at the change
     fluid_synth_pin_preset(synth_, soundFontId_, bank, program);
-    loaded_.set(programIndex(channel, program));
+    loaded_[programIndex(channel, program)].store(true);
+}
+
+std::bitset<256> SynthEngine::loadedPrograms() const {
+    std::bitset<256> loaded;
+    for (size_t i = 0; i < loaded_.size(); ++i)
+        loaded.set(i, loaded_[i].load());
+    return loaded;
+}
+
+void SynthEngine::unloadProgram(size_t index) {
+    if (!loaded_[index].load()) return;
+    fluid_synth_unpin_preset(synth_, soundFontId_, index >= 128 ? 128 : 0,
+                             static_cast<int>(index & 0x7F));
+    loaded_[index].store(false);
 }
 
 void SynthEngine::setVolume(uint16_t left, uint16_t right) {
@@ -202,6 +216,10 @@ void SynthEngine::renderInto(int frames, float* left, float* right) {
     float* out[2] = {left, right};
     float* fx[4] = {left, right, left, right};
     fluid_synth_process(synth_, frames, 4, fx, 2, out);
+    // The count takes in the voices that this call finished (and with them
+    // let go of their samples).
+    voices_.store(fluid_synth_get_active_voice_count(synth_), std::memory_order_relaxed);
+    renders_.fetch_add(1, std::memory_order_release);
     applyGain(left, frames, left_.load(std::memory_order_relaxed));
     applyGain(right, frames, right_.load(std::memory_order_relaxed));
 }
