@@ -265,7 +265,8 @@ void SynthBackend::make(const std::string& path, const Done& done) {
     std::unique_ptr<SynthEngine> made;
     std::string error;
     try {
-        made = std::make_unique<SynthEngine>(inJack_ ? SynthEngine::Audio::Jack : audio_, path);
+        made =
+            std::make_unique<SynthEngine>(inJack_ ? SynthEngine::Audio::Jack : audio_, path, false);
         loadChannelPrograms(*made);
     } catch (const std::exception& e) {
         error = e.what();
@@ -344,6 +345,9 @@ bool SynthBackend::releaseUnusedPrograms(SynthEngine& engine) {
         changeInFlight_ = false;
         if (writer_) writer_->flush();
         releaseMark_ = engine.renders();
+        // While the engine plays, a render follows within a period.
+        for (int i = 0; i < 50 && engine.renders() == *releaseMark_; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (!engine.silentSince(*releaseMark_)) return false;
     std::bitset<256> unused = engine.loadedPrograms();

@@ -84,7 +84,7 @@ void applyGain(float* samples, int frames, uint16_t gain) {
 
 } // namespace
 
-SynthEngine::SynthEngine(Audio audio, const std::string& soundFont)
+SynthEngine::SynthEngine(Audio audio, const std::string& soundFont, bool choosePrograms)
     : soundFont_(soundFont.empty() ? defaultSoundFont() : soundFont) {
     if (soundFont_.empty())
         throw Error("built-in synthesizer: no General MIDI SoundFont in the system's folders");
@@ -96,6 +96,10 @@ SynthEngine::SynthEngine(Audio audio, const std::string& soundFont)
     fluid_settings_setnum(settings_, "synth.sample-rate", 48000.0);
     // Samples are read when a program is chosen, not the whole font at once.
     fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+    // Each voice costs about 11 kB: 128 are many more than sixteen strings
+    // and a played-along file sound at once (FluidSynth's default of 256
+    // took 1.4 MB more).
+    fluid_settings_setint(settings_, "synth.polyphony", 128);
     fluid_settings_setint(settings_, "audio.period-size", 64);
     fluid_settings_setint(settings_, "audio.periods", 2);
     fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
@@ -104,7 +108,7 @@ SynthEngine::SynthEngine(Audio audio, const std::string& soundFont)
     synth_ = new_fluid_synth(settings_);
     if (synth_) {
         QuietFluid quiet; // the Error below says it in one line
-        soundFontId_ = fluid_synth_sfload(synth_, soundFont_.c_str(), 1);
+        soundFontId_ = fluid_synth_sfload(synth_, soundFont_.c_str(), choosePrograms ? 1 : 0);
     }
     if (soundFontId_ == FLUID_FAILED || !synth_) {
         const std::string why = lastFluidError.empty() ? "" : " (" + lastFluidError + ")";

@@ -33,7 +33,11 @@ class SynthEngine : public JackAudioSource {
     // alsa in turn, skipping those that cannot work here
     // (audioDriversToTry); when none works it logs one line and stays silent.
     // Throws corvala::Error without a usable SoundFont, saying why.
-    explicit SynthEngine(Audio audio, const std::string& soundFont = {});
+    // Every channel takes program 0 (drum kit 0 on channel 10), unless
+    // `choosePrograms` is false: then no channel sounds until its program is
+    // chosen, which spares reading samples that are about to be let go of.
+    explicit SynthEngine(Audio audio, const std::string& soundFont = {},
+                         bool choosePrograms = true);
     ~SynthEngine() override;
     SynthEngine(const SynthEngine&) = delete;
     SynthEngine& operator=(const SynthEngine&) = delete;
