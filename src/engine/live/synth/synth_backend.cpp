@@ -314,6 +314,7 @@ void SynthBackend::loadChannelPrograms(SynthEngine& engine) {
     }
     handedOn_ = programs;
     releaseWanted_ = false;
+    releaseMark_.reset();
     for (int c = 0; c < 16; ++c) {
         const int program = programs[static_cast<size_t>(c)];
         engine.loadProgram(c, program);
@@ -344,12 +345,14 @@ bool SynthBackend::releaseUnusedPrograms(SynthEngine& engine) {
         if (changeInFlight_) jack_->flush();
         changeInFlight_ = false;
         if (writer_) writer_->flush();
+        engine.watchVoices(true);
         releaseMark_ = engine.renders();
-        // While the engine plays, a render follows within a period.
-        for (int i = 0; i < 50 && engine.renders() == *releaseMark_; ++i)
+        // While the engine plays, renders follow within a period or two.
+        for (int i = 0; i < 50 && !engine.silentSince(*releaseMark_); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (!engine.silentSince(*releaseMark_)) return false;
+    engine.watchVoices(false);
     std::bitset<256> unused = engine.loadedPrograms();
     for (int c = 0; c < 16; ++c)
         unused.reset(SynthEngine::programIndex(c, handedOn_[static_cast<size_t>(c)]));

@@ -209,6 +209,11 @@ void SynthEngine::unloadProgram(size_t index) {
     loaded_[index].store(false);
 }
 
+void SynthEngine::watchVoices(bool on) {
+    voices_.store(-1, std::memory_order_relaxed);
+    watching_.store(on, std::memory_order_relaxed);
+}
+
 void SynthEngine::setVolume(uint16_t left, uint16_t right) {
     left_.store(left);
     right_.store(right);
@@ -222,7 +227,8 @@ void SynthEngine::renderInto(int frames, float* left, float* right) {
     fluid_synth_process(synth_, frames, 4, fx, 2, out);
     // The count takes in the voices that this call finished (and with them
     // let go of their samples).
-    voices_.store(fluid_synth_get_active_voice_count(synth_), std::memory_order_relaxed);
+    if (watching_.load(std::memory_order_relaxed))
+        voices_.store(fluid_synth_get_active_voice_count(synth_), std::memory_order_relaxed);
     renders_.fetch_add(1, std::memory_order_release);
     applyGain(left, frames, left_.load(std::memory_order_relaxed));
     applyGain(right, frames, right_.load(std::memory_order_relaxed));

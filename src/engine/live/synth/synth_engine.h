@@ -114,11 +114,15 @@ class SynthEngine : public JackAudioSource {
     // that the audio thread, which would free them at the voice's end, never
     // has to.
     void unloadProgram(size_t index);
-    // Any thread: the frames rendered so far, in calls; and whether a call
-    // after `mark` ended with no voice sounding.
+    // Any thread: whether renders count the voices that sound (only while
+    // silentSince() is wanted: the count is a FluidSynth call per render).
+    void watchVoices(bool on);
+    // Any thread: the calls that rendered so far; and whether one that began
+    // after `mark` (one more than mark, since the call that was under way
+    // then counted too early) ended with no voice, with watchVoices on.
     uint64_t renders() const { return renders_.load(std::memory_order_acquire); }
     bool silentSince(uint64_t mark) const {
-        return renders() > mark && voices_.load(std::memory_order_relaxed) == 0;
+        return renders() > mark + 1 && voices_.load(std::memory_order_relaxed) == 0;
     }
     int sampleRate() const;
 
@@ -137,8 +141,9 @@ class SynthEngine : public JackAudioSource {
     std::array<std::atomic<bool>, 256> loaded_{}; // by programIndex: what loadProgram() pinned
     std::atomic<uint16_t> left_{65535}, right_{65535};
     std::atomic<int> callbackFrames_{0}; // written by the audio thread
-    std::atomic<int> voices_{0};         // ... as the last render left them
-    std::atomic<uint64_t> renders_{0};   // ... after voices_
+    std::atomic<bool> watching_{false};
+    std::atomic<int> voices_{-1};      // by the audio thread, as the last render left them
+    std::atomic<uint64_t> renders_{0}; // ... after voices_
     std::atomic<int> openOutputs_{0};
     std::atomic<int64_t> tailFrames_{0}; // still to render after the last close
 };
