@@ -336,7 +336,9 @@ TEST(SynthLoading, AProgramNoChannelChoosesIsFreedOnceItsNotesHaveEnded) {
     EXPECT_GT(heap(), withGuitar + pianoCost / 2) << "the ringing note's samples were kept";
 
     send({0x80, 60, 0});
-    play(6);
+    // The loader looks less often while notes ring: up to a few seconds.
+    for (int i = 0; i < 8 && engine.programLoaded(0, piano); ++i)
+        play(3);
     EXPECT_FALSE(engine.programLoaded(0, piano));
     EXPECT_LT(heap(), withGuitar + pianoCost / 10) << "the piano's samples were freed";
 

@@ -205,7 +205,7 @@ void SynthBackend::run() {
         const auto ready = [&] { return stopping_ || !tasks_.empty(); };
         if (!releaseWanted_) {
             wake_.wait(lock, ready);
-        } else if (!wake_.wait_for(lock, std::chrono::milliseconds(500), ready)) {
+        } else if (!wake_.wait_for(lock, releaseRetry_, ready)) {
             SynthEngine* engine = engine_.get();
             lock.unlock();
             if (engine && releaseUnusedPrograms(*engine)) malloc_trim(0);
@@ -231,6 +231,7 @@ void SynthBackend::run() {
                 handedOn_[static_cast<size_t>(channel)] = task.bytes[1] & 0x7F;
                 releaseWanted_ = true;
                 releaseMark_.reset();
+                releaseRetry_ = std::chrono::milliseconds(500);
                 changesDue_ = std::max(changesDue_, task.when);
             }
             if (engine) handOn(task.bytes.data(), task.bytes.size(), task.when);
@@ -336,8 +337,9 @@ void SynthBackend::loadProgram(SynthEngine& engine, int channel, int program) {
 
 // The loader thread: unpins the programs that no channel chooses, once the
 // engine has played the changes that left them and then had no voice (a
-// ringing note keeps its program's samples). False while that is still to
-// come.
+// ringing note keeps its program's samples); true when it let go of one.
+// Until then it is asked again, less often the longer notes ring; an engine
+// that renders nothing (no output open) is asked again at the next change.
 bool SynthBackend::releaseUnusedPrograms(SynthEngine& engine) {
     if (!releaseMark_) {
         // The changes handed on are played first (a file's are sent ahead).
@@ -350,8 +352,16 @@ bool SynthBackend::releaseUnusedPrograms(SynthEngine& engine) {
         // While the engine plays, renders follow within a period or two.
         for (int i = 0; i < 50 && !engine.silentSince(*releaseMark_); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        releaseSeen_ = *releaseMark_;
+        if (!engine.silentSince(*releaseMark_)) return false;
+    } else if (!engine.silentSince(*releaseMark_)) {
+        const uint64_t renders = engine.renders();
+        if (renders == releaseSeen_) releaseWanted_ = false;
+        releaseSeen_ = renders;
+        releaseRetry_ = std::min(2 * releaseRetry_, std::chrono::milliseconds(8000));
+        if (!releaseWanted_) engine.watchVoices(false);
+        return false;
     }
-    if (!engine.silentSince(*releaseMark_)) return false;
     engine.watchVoices(false);
     std::bitset<256> unused = engine.loadedPrograms();
     for (int c = 0; c < 16; ++c)

@@ -18,7 +18,8 @@
 // A program that no channel chooses any more is let go of (its samples freed)
 // by the loader, once the engine has played the change and then been silent:
 // a note still ringing with the program keeps it. While a program waits for
-// that, the loader looks again every half second; at rest nothing waits.
+// that, the loader looks again after half a second, then less often (up to
+// every 8 s); with no output playing the engine, or at rest, nothing waits.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -151,6 +152,8 @@ class SynthBackend : public MidiBackend {
     bool releaseWanted_ = false;
     Clock::time_point changesDue_; // when the last change handed on is played
     std::optional<uint64_t> releaseMark_;
+    uint64_t releaseSeen_ = 0; // the renders at the last look
+    std::chrono::milliseconds releaseRetry_{500};
     std::thread loader_;
     std::unique_ptr<OutputWriter> writer_; // without JACK; plays into engine_
 };
