@@ -2,8 +2,8 @@
 // startUp) and, once startUp has returned with the window visible and
 // both ports open, prints the time since the process was started, the time
 // until the window's first paint, and, once the synthesizer has loaded its
-// SoundFont and the programs the window chose (the program at rest), the
-// memory, then exits. CORVALA_SOUNDFONT picks the SoundFont.
+// SoundFont and the programs the window chose, the time until then and, 1.5 s
+// later (the program at rest), the memory, then exits. CORVALA_SOUNDFONT picks the SoundFont.
 //
 // The start is taken from STARTUP_EXEC_NS (CLOCK_REALTIME nanoseconds, set
 // by bench/startup.sh just before exec) or else from the process's start
@@ -155,6 +155,10 @@ int main(int argc, char** argv) {
     const SinceStart painted = sinceStart();
     if (auto* synth = catalog->find<corvala::live::SynthBackend>()) synth->settle();
     const SinceStart ready = sinceStart();
+    // At rest: the synthesizer's loader lets go of the programs the start
+    // replaced half a second after their changes, once JACK has played them.
+    QTimer::singleShot(1500, &watch.loop, &QEventLoop::quit);
+    watch.loop.exec();
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -8,7 +8,7 @@
 # disturbed.
 # Prints one table, a row per SoundFont and period: the time from exec to the
 # window shown with both ports open, to its first paint, to the synthesizer at
-# rest (SoundFont and the window's programs loaded), and the memory then: the
+# rest (SoundFont and the window's programs loaded), and 1.5 s later the memory: the
 # process's own pages (those it wrote; JACK's shared segments left out) against
 # the target, and apart from them the clean pages of Qt's and the other
 # libraries' files that no other process mapped at that moment, which count as

@@ -237,8 +237,11 @@ void SynthBackend::run() {
             if (engine) handOn(task.bytes.data(), task.bytes.size(), task.when);
             break;
         }
-        // Once the changes waiting now are handed on, what they left.
-        if (releaseWanted_ && engine && task.kind == Task::Kind::Message) {
+        // Once the changes waiting now are handed on, what they left; not
+        // when that waits for JACK cycles (JackSession::flush holds the
+        // session, which the window may be opening ports on): the next look,
+        // half a second on, does that.
+        if (releaseWanted_ && engine && task.kind == Task::Kind::Message && !changeInFlight_) {
             bool moreChanges = false;
             {
                 std::lock_guard peek(mutex_);
