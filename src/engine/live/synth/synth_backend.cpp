@@ -23,13 +23,17 @@ class SynthOutput : public OutputConnection {
     // Inside JACK's process thread (the live path) straight to the engine at
     // the frame of `when`; from elsewhere through the backend, in order.
     void post(const uint8_t* bytes, size_t length, Clock::time_point when) override {
+        if (when != Clock::time_point{}) postedTimed_.store(true, std::memory_order_relaxed);
         if (jack_ && jack_->onProcessThread())
             jack_->postToSynth(bytes, length, steadyUsOf(when));
         else
             backend_.post(bytes, length, when);
     }
+    // Only what was posted for an instant can wait in JACK's client; the
+    // clear waits for its cycles (on the window's thread, when an output
+    // closes as another is chosen at start).
     void dropQueued() override {
-        if (jack_) jack_->clearSynthTimed();
+        if (jack_ && postedTimed_.exchange(false)) jack_->clearSynthTimed();
         backend_.dropQueued();
     }
     void flush() override {
@@ -44,6 +48,7 @@ class SynthOutput : public OutputConnection {
   private:
     SynthBackend& backend_;
     JackSession* jack_;
+    std::atomic<bool> postedTimed_{false};
 };
 
 bool isProgramChange(const uint8_t* bytes, size_t length) {
