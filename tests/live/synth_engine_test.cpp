@@ -16,6 +16,9 @@
 #include <vector>
 
 #include <fluidsynth.h>
+#ifdef __SANITIZE_ADDRESS__
+extern "C" size_t __sanitizer_get_current_allocated_bytes(); // AddressSanitizer's runtime
+#endif
 
 #include "core/error.h"
 #include "core/log_listener.h"
@@ -242,7 +245,10 @@ TEST_F(Synth, AFloodOfNotesWithoutVoicesLogsOneLineAndACount) {
 // programs are sent again (every output open sends all sixteen).
 TEST_F(Synth, AMissingInstrumentIsSaidOnceInPlainWords) {
     std::vector<std::string> lines;
-    corvala::LogListener listener([&](const std::string& line) { lines.push_back(line); });
+    // Only the lines about instruments: the flood before may still report.
+    corvala::LogListener listener([&](const std::string& line) {
+        if (line.find("SoundFont") != std::string::npos) lines.push_back(line);
+    });
     for (int open = 0; open < 3; ++open) {
         fluid_log(FLUID_WARN,
                   "Instrument not found on channel %d [bank=%d prog=%d], substituted "
@@ -306,9 +312,13 @@ TEST(SynthLoading, AProgramNoChannelChoosesIsFreedOnceItsNotesHaveEnded) {
             send({static_cast<uint8_t>(0xC0 | c), program});
         backend.settle();
     };
-    const auto heap = [] {
+    const auto heap = [] { // in use now; AddressSanitizer's malloc keeps its own count
+#ifdef __SANITIZE_ADDRESS__
+        return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#else
         const struct mallinfo2 m = mallinfo2();
         return static_cast<long>(m.uordblks + m.hblkhd);
+#endif
     };
     // About 1.5 s of the loader's time, with `seconds` of sound.
     const auto play = [&](double seconds) {
