@@ -2,18 +2,20 @@
 // startUp) and, once startUp has returned with the window visible and
 // both ports open, prints the time since the process was started, the time
 // until the window's first paint, and, once the synthesizer has loaded its
-// SoundFont and the programs the window chose (the program at rest), the
-// memory, then exits. CORVALA_SOUNDFONT picks the SoundFont.
+// SoundFont and the programs the window chose, the time until then and, 1.5 s
+// later (the program at rest), the memory, then exits. CORVALA_SOUNDFONT picks the SoundFont.
 //
 // The start is taken from STARTUP_EXEC_NS (CLOCK_REALTIME nanoseconds, set
 // by bench/startup.sh just before exec) or else from the process's start
 // time in /proc/self/stat, which counts in clock ticks.
 //
-// Prints one line: "load_ms=… paint_ms=… peak_kb=… private_kb=… jack_kb=…
-// heap_kb=… ready_ms=… start=env|proc"; peak_kb is ru_maxrss, private_kb the
-// private part of the resident memory at rest (JACK's segments left out), ready_ms the time until
-// then, jack_kb the resident part of the JACK server's shared segments (/dev/shm/jack-*, which
-// libjack maps and locks in every client), heap_kb what malloc holds in use.
+// Prints one line: "load_ms=… paint_ms=… peak_kb=… private_kb=… clean_file_kb=…
+// jack_kb=… heap_kb=… ready_ms=… start=env|proc"; peak_kb is ru_maxrss,
+// private_kb the process's own memory at rest and clean_file_kb the clean file
+// pages only it maps then (see ownMemory), ready_ms the time until then,
+// jack_kb the resident part of the JACK server's shared segments
+// (/dev/shm/jack-*, which libjack maps and locks in every client), heap_kb
+// what malloc holds in use.
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -85,21 +87,34 @@ long jackSharedKb() {
     return total;
 }
 
-// Private memory of the process now (kB): its resident pages less those
-// shared with other processes, and less the JACK server's shared segments,
-// whose pages count as private while only this client has touched them.
-long privateKb() {
+// The process's own memory now (kB), JACK's segments left out (their pages
+// count as private while only this client has touched them): the pages it
+// wrote (dirty), and its clean pages of files that no other process maps at
+// the moment. The clean ones (mostly Qt's code) are not counted as its own:
+// they are the same pages any other Qt program shares, the kernel can drop
+// them at any time, and whether another such program runs decides whether
+// they count as private or shared (about 22 MB either way).
+struct OwnMemory {
+    long dirtyKb = 0;
+    long cleanFileKb = 0;
+};
+
+OwnMemory ownMemory() {
     std::ifstream in("/proc/self/smaps");
-    long total = 0;
-    bool jack = false;
+    OwnMemory own;
+    bool jack = false, file = false;
     for (std::string line; std::getline(in, line);) {
-        if (mappingHeader(line))
+        if (mappingHeader(line)) {
             jack = line.find(" /dev/shm/jack") != std::string::npos;
-        else if (!jack &&
-                 (line.starts_with("Private_Clean:") || line.starts_with("Private_Dirty:")))
-            total += std::strtol(line.c_str() + line.find(':') + 1, nullptr, 10);
+            file = line.find(" /") != std::string::npos;
+        } else if (jack) {
+        } else if (line.starts_with("Private_Dirty:")) {
+            own.dirtyKb += std::strtol(line.c_str() + 14, nullptr, 10);
+        } else if (line.starts_with("Private_Clean:")) {
+            (file ? own.cleanFileKb : own.dirtyKb) += std::strtol(line.c_str() + 14, nullptr, 10);
+        }
     }
-    return total;
+    return own;
 }
 
 // Notes the first paint of a widget and ends the event loop then.
@@ -140,14 +155,19 @@ int main(int argc, char** argv) {
     const SinceStart painted = sinceStart();
     if (auto* synth = catalog->find<corvala::live::SynthBackend>()) synth->settle();
     const SinceStart ready = sinceStart();
+    // At rest: the synthesizer's loader lets go of the programs the start
+    // replaced half a second after their changes, once JACK has played them.
+    QTimer::singleShot(1500, &watch.loop, &QEventLoop::quit);
+    watch.loop.exec();
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const struct mallinfo2 heap = mallinfo2();
-    std::printf("load_ms=%.1f paint_ms=%.1f peak_kb=%ld private_kb=%ld jack_kb=%ld heap_kb=%zu "
-                "ready_ms=%.1f "
-                "start=%s\n",
-                loaded.ms, watch.painted ? painted.ms : -1.0, usage.ru_maxrss, privateKb(),
-                jackSharedKb(), (heap.uordblks + heap.hblkhd) / 1024, ready.ms, loaded.source);
+    const OwnMemory own = ownMemory();
+    std::printf("load_ms=%.1f paint_ms=%.1f peak_kb=%ld private_kb=%ld clean_file_kb=%ld "
+                "jack_kb=%ld heap_kb=%zu ready_ms=%.1f start=%s\n",
+                loaded.ms, watch.painted ? painted.ms : -1.0, usage.ru_maxrss, own.dirtyKb,
+                own.cleanFileKb, jackSharedKb(), (heap.uordblks + heap.hblkhd) / 1024, ready.ms,
+                loaded.source);
     return 0;
 }

@@ -8,7 +8,11 @@
 # disturbed.
 # Prints one table, a row per SoundFont and period: the time from exec to the
 # window shown with both ports open, to its first paint, to the synthesizer at
-# rest (SoundFont and the window's programs loaded), and the memory then.
+# rest (SoundFont and the window's programs loaded), and 1.5 s later the memory: the
+# process's own pages (those it wrote; JACK's shared segments left out) against
+# the target, and apart from them the clean pages of Qt's and the other
+# libraries' files that no other process mapped at that moment, which count as
+# private only while no other Qt program runs (see ownMemory in startup.cpp).
 # BUILD_DIR picks the build folder (build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,8 +39,8 @@ peak_without_jack() {
 
 echo "Start-up over $runs runs each (QT_QPA_PLATFORM=offscreen, JACK dummy server; load average $(cut -d' ' -f1-3 /proc/loadavg) before)"
 echo
-echo "| SoundFont | period | exec → window shown, ports open (ms): median, min, max | first paint (ms) | synthesizer at rest (ms) | private memory at rest, JACK's segments left out (MB): median, max | heap in use (MB) | peak less JACK's segment (MB) |"
-echo "|---|---:|---|---:|---:|---|---:|---:|"
+echo "| SoundFont | period | exec → window shown, ports open (ms): median, min, max | target | first paint (ms) | synthesizer at rest (ms) | private memory at rest (MB): median, max | target | library pages no other process mapped (MB): median | heap in use (MB) | peak less JACK's segment (MB) |"
+echo "|---|---:|---|---:|---:|---:|---|---:|---:|---:|---:|"
 verdicts=()
 for font in $fonts; do
     [ -f "$font" ] || { echo "startup: $font is not installed; its row is left out" >&2; continue; }
@@ -62,10 +66,11 @@ for font in $fonts; do
         }
         load_median=$(field load_ms | stats | cut -d' ' -f1)
         private_median=$(field private_kb | mb | stats | cut -d' ' -f1)
-        echo "| $name | $period | $(field load_ms | stats | tr '|' ',') | $(field paint_ms | stats | cut -d' ' -f1) | $(field ready_ms | stats | cut -d' ' -f1) | $private_median, $(field private_kb | mb | tail -1) | $(field heap_kb | mb | stats | cut -d' ' -f1) | $(peak_without_jack | stats | cut -d' ' -f1) |"
+        private_target=$([ "$name" = FluidR3_GM ] && echo "≤ 40" || echo "")
+        echo "| $name | $period | $(field load_ms | stats | tr '|' ',') | ≤ 120 | $(field paint_ms | stats | cut -d' ' -f1) | $(field ready_ms | stats | cut -d' ' -f1) | $private_median, $(field private_kb | mb | tail -1) | $private_target | $(field clean_file_kb | mb | stats | cut -d' ' -f1) | $(field heap_kb | mb | stats | cut -d' ' -f1) | $(peak_without_jack | stats | cut -d' ' -f1) |"
         verdicts+=("$name, $period frames: exec → window shown with ports open $load_median ms median, target ≤ 120: $(verdict "$load_median" 120)")
         [ "$name" = FluidR3_GM ] &&
-            verdicts+=("$name, $period frames: private memory at rest $private_median MB median, target ≤ 40: $(verdict "$private_median" 40)")
+            verdicts+=("$name, $period frames: private memory at rest $private_median MB median, $(field private_kb | mb | tail -1) MB max, target ≤ 40: $(verdict "$(field private_kb | mb | tail -1)" 40)")
     done
 done
 echo

@@ -8,6 +8,7 @@
 #include "support/device_choice.h"
 #include "support/jack_listener.h"
 #include "support/jack_peer.h"
+#include "support/mouse.h"
 
 using corvala::live::DeviceCatalog;
 using corvala::live::JackBackend;
@@ -133,4 +134,28 @@ TEST_F(SynthInJackCycle, ANoteSoundsInTheCycleItArrivesAtItsFrame) {
     peer->send(note);
     EXPECT_EQ(listen(500).size(), silentFrom);
     peer->send(release);
+}
+
+// An instrument chosen for all channels with the mouse takes the place of the
+// one before, whose samples are let go of inside the JACK client too once the
+// synthesizer is silent; chosen again, it is read again and sounds.
+TEST_F(SynthInJackCycle, TheInstrumentLeftIsLetGoOfAndSoundsWhenChosenAgain) {
+    SynthEngine& engine = synth->engine();
+    const int first = form->instruments().ChannelProgram()[0];
+    const int other = first == 33 ? 34 : 33;
+    ASSERT_TRUE(engine.programLoaded(0, first));
+    chooseWithMouse(control<DropDownList>("ComboPatch"), other);
+    synth->settle();
+    EXPECT_TRUE(engine.programLoaded(0, other));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !engine.programLoaded(0, first); }, 3000))
+        << "the instrument left is still kept";
+
+    chooseWithMouse(control<DropDownList>("ComboPatch"), first);
+    synth->settle();
+    EXPECT_TRUE(engine.programLoaded(0, first));
+    listen(300);
+    const auto before = listener->onsets().size();
+    peer->send({0x90, 64, 100});
+    EXPECT_EQ(listen(500).size(), before + 1) << "the instrument chosen again sounds";
+    peer->send({0x90, 64, 0});
 }

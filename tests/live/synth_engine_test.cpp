@@ -10,11 +10,16 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include <fluidsynth.h>
+#ifdef __SANITIZE_ADDRESS__
+extern "C" size_t __sanitizer_get_current_allocated_bytes(); // AddressSanitizer's runtime
+#endif
 
 #include "core/error.h"
 #include "core/log_listener.h"
@@ -296,7 +301,10 @@ TEST_F(Synth, AFloodOfNotesWithoutVoicesLogsOneLineAndACount) {
 // programs are sent again (every output open sends all sixteen).
 TEST_F(Synth, AMissingInstrumentIsSaidOnceInPlainWords) {
     std::vector<std::string> lines;
-    corvala::LogListener listener([&](const std::string& line) { lines.push_back(line); });
+    // Only the lines about instruments: the flood before may still report.
+    corvala::LogListener listener([&](const std::string& line) {
+        if (line.find("SoundFont") != std::string::npos) lines.push_back(line);
+    });
     for (int open = 0; open < 3; ++open) {
         fluid_log(FLUID_WARN,
                   "Instrument not found on channel %d [bank=%d prog=%d], substituted "
@@ -455,4 +463,65 @@ TEST_F(SynthFromADevice, ANoteBehindAProgramChangeStillWaitingTakesNoLockAndKeep
     EXPECT_GT(rms(heard.left), 1e-3);
     EXPECT_LT(differenceFrom(synth.soundFont(), 19, heard.left), 1e-6);
     EXPECT_GT(differenceFrom(synth.soundFont(), 0, heard.left), 1e-3);
+}
+
+// A program that no channel chooses any more lets go of its samples once its
+// notes have ended: not while a note of it still rings after the change (that
+// note sounds on), and it sounds again when chosen again. What malloc holds
+// shows it; the engine is rendered as an audio thread would, with the real
+// time the loader waits for meanwhile.
+TEST(SynthLoading, AProgramNoChannelChoosesIsFreedOnceItsNotesHaveEnded) {
+    SynthBackend backend(SynthEngine::Audio::Offline);
+    const auto output = backend.openOutput(SynthBackend::synthesizerName);
+    SynthEngine& engine = backend.engine();
+    const auto send = [&](std::vector<uint8_t> m) { output->post(m.data(), m.size()); };
+    const auto chooseEverywhere = [&](uint8_t program) {
+        for (uint8_t c = 0; c < 16; ++c)
+            send({static_cast<uint8_t>(0xC0 | c), program});
+        backend.settle();
+    };
+    const auto heap = [] { // in use now; AddressSanitizer's malloc keeps its own count
+#ifdef __SANITIZE_ADDRESS__
+        return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#else
+        const struct mallinfo2 m = mallinfo2();
+        return static_cast<long>(m.uordblks + m.hblkhd);
+#endif
+    };
+    // About 1.5 s of the loader's time, with `seconds` of sound.
+    const auto play = [&](double seconds) {
+        SynthEngine::Stereo last;
+        for (int i = 0; i < 30; ++i) {
+            last = engine.render(static_cast<int>(engine.sampleRate() * seconds / 30));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return last;
+    };
+    constexpr uint8_t piano = 0, guitar = 25;
+
+    chooseEverywhere(guitar);
+    play(1); // the piano the engine began with is let go of
+    EXPECT_FALSE(engine.programLoaded(0, piano));
+    const long withGuitar = heap();
+    chooseEverywhere(piano);
+    const long pianoCost = heap() - withGuitar;
+    ASSERT_GT(pianoCost, 0) << "the piano's samples were read";
+
+    send({0x90, 60, 100});
+    chooseEverywhere(guitar);
+    EXPECT_GT(rms(play(0.5).left), audible) << "the piano note went on after the change";
+    EXPECT_TRUE(engine.programLoaded(0, piano));
+    EXPECT_GT(heap(), withGuitar + pianoCost / 2) << "the ringing note's samples were kept";
+
+    send({0x80, 60, 0});
+    // The loader looks less often while notes ring: up to a few seconds.
+    for (int i = 0; i < 8 && engine.programLoaded(0, piano); ++i)
+        play(3);
+    EXPECT_FALSE(engine.programLoaded(0, piano));
+    EXPECT_LT(heap(), withGuitar + pianoCost / 10) << "the piano's samples were freed";
+
+    chooseEverywhere(piano);
+    send({0x90, 64, 100});
+    backend.flush();
+    EXPECT_GT(rms(engine.render(engine.sampleRate() / 5).left), audible) << "the piano again";
 }

@@ -24,16 +24,20 @@ class SynthOutput : public OutputConnection {
     // Inside JACK's process thread (the live path) straight to the engine at
     // the frame of `when`; from elsewhere through the backend, in order.
     void post(const uint8_t* bytes, size_t length, Clock::time_point when) override {
+        if (when != Clock::time_point{}) postedTimed_.store(true, std::memory_order_relaxed);
         if (jack_ && jack_->onProcessThread())
             jack_->postToSynth(bytes, length, steadyUsOf(when));
         else
             backend_.post(bytes, length, when);
     }
+    // Only what was posted for an instant can wait in JACK's client; the
+    // clear waits for its cycles (on the window's thread, when an output
+    // closes as another is chosen at start).
     void dropQueued() override {
         // The loader hands nothing dropped on once the backend returns, so
         // the JACK client's queue is cleared after it.
         backend_.dropQueued();
-        if (jack_) jack_->clearSynthTimed();
+        if (jack_ && postedTimed_.exchange(false)) jack_->clearSynthTimed();
     }
     void flush() override {
         backend_.flush();
@@ -47,6 +51,7 @@ class SynthOutput : public OutputConnection {
   private:
     SynthBackend& backend_;
     JackSession* jack_;
+    std::atomic<bool> postedTimed_{false};
 };
 
 bool isProgramChange(const uint8_t* bytes, size_t length) {
@@ -213,7 +218,14 @@ void SynthBackend::attachToJack() {
 void SynthBackend::run() {
     preferBackgroundScheduling(); // reading SoundFonts never slows the window
     for (;;) {
-        work_.acquire();
+        if (!releaseWanted_) {
+            work_.acquire();
+        } else if (!work_.try_acquire_for(releaseRetry_)) {
+            if (stopping_) return;
+            SynthEngine* engine = engine_.get();
+            if (engine && releaseUnusedPrograms(*engine)) malloc_trim(0);
+            continue;
+        }
         for (;;) {
             if (stopping_) return;
             std::unique_lock lock(mutex_);
@@ -234,9 +246,21 @@ void SynthBackend::run() {
             if (!inbox_.pop(item)) break;
             takeMessage(item);
         }
-        // A flush() waits on a message its sender could not queue.
-        std::lock_guard lock(mutex_);
-        idle_.notify_all();
+        {
+            // A flush() waits on a message its sender could not queue.
+            std::lock_guard lock(mutex_);
+            idle_.notify_all();
+        }
+        // Once the changes waiting now are handed on, what they left; not
+        // when that waits for JACK cycles (JackSession::flush holds the
+        // session, which the window may be opening ports on): the next look,
+        // half a second on, does that.
+        // Later looks come only when the wait above times out: a wake-up
+        // for a message is not half a second of the engine's time.
+        SynthEngine* engine = engine_.get();
+        if (releaseWanted_ && !releaseMark_ && engine && !changeInFlight_ &&
+            releaseUnusedPrograms(*engine))
+            malloc_trim(0);
     }
 }
 
@@ -249,6 +273,11 @@ void SynthBackend::takeMessage(MidiMailbox::Item& item) {
     if (engine && change && !MidiMailbox::cleared(item, dropRound_)) {
         loadProgram(*engine, channel, bytes[1] & 0x7F);
         malloc_trim(0);
+        // What this change leaves may be let go of once it is played.
+        releaseWanted_ = true;
+        releaseMark_.reset();
+        releaseRetry_ = std::chrono::milliseconds(500);
+        changesDueUs_ = std::max(changesDueUs_, item.atUs);
     }
     {
         // dropQueued() moves the round on with mutex_ held: nothing it
@@ -271,7 +300,8 @@ void SynthBackend::make(const std::string& path, const Done& done) {
     std::unique_ptr<SynthEngine> made;
     std::string error;
     try {
-        made = std::make_unique<SynthEngine>(inJack_ ? SynthEngine::Audio::Jack : audio_, path);
+        made =
+            std::make_unique<SynthEngine>(inJack_ ? SynthEngine::Audio::Jack : audio_, path, false);
         loadChannelPrograms(*made);
     } catch (const std::exception& e) {
         error = e.what();
@@ -314,6 +344,8 @@ void SynthBackend::make(const std::string& path, const Done& done) {
 // The loader thread, on an engine nobody plays yet: the programs last handed
 // on.
 void SynthBackend::loadChannelPrograms(SynthEngine& engine) {
+    releaseWanted_ = false;
+    releaseMark_.reset();
     for (int c = 0; c < 16; ++c) {
         const int program = programs_[static_cast<size_t>(c)];
         engine.loadProgram(c, program);
@@ -331,6 +363,44 @@ void SynthBackend::loadProgram(SynthEngine& engine, int channel, int program) {
     if (changeInFlight_) jack_->flush();
     changeInFlight_ = false;
     guarded("reading the program's samples", [&] { engine.loadProgram(channel, program); });
+}
+
+// The loader thread: unpins the programs that no channel chooses, once the
+// engine has played the changes that left them and then had no voice (a
+// ringing note keeps its program's samples); true when it let go of one.
+// Until then it is asked again, less often the longer notes ring; an engine
+// that renders nothing (no output open) is asked again at the next change.
+bool SynthBackend::releaseUnusedPrograms(SynthEngine& engine) {
+    if (!releaseMark_) {
+        // The changes handed on are played first (a file's are sent ahead).
+        if (steadyUsOf(Clock::now()) < changesDueUs_) return false;
+        if (changeInFlight_) jack_->flush();
+        changeInFlight_ = false;
+        if (writer_) writer_->flush();
+        engine.watchVoices(true);
+        releaseMark_ = engine.renders();
+        // While the engine plays, renders follow within a period or two.
+        for (int i = 0; i < 50 && !engine.silentSince(*releaseMark_); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        releaseSeen_ = *releaseMark_;
+        if (!engine.silentSince(*releaseMark_)) return false;
+    } else if (!engine.silentSince(*releaseMark_)) {
+        const uint64_t renders = engine.renders();
+        if (renders == releaseSeen_) releaseWanted_ = false;
+        releaseSeen_ = renders;
+        releaseRetry_ = std::min(2 * releaseRetry_, std::chrono::milliseconds(8000));
+        if (!releaseWanted_) engine.watchVoices(false);
+        return false;
+    }
+    engine.watchVoices(false);
+    std::bitset<256> unused = engine.loadedPrograms();
+    for (int c = 0; c < 16; ++c)
+        unused.reset(SynthEngine::programIndex(c, programs_[static_cast<size_t>(c)]));
+    for (size_t i = 0; i < unused.size(); ++i)
+        if (unused.test(i))
+            guarded("letting go of a program's samples", [&] { engine.unloadProgram(i); });
+    releaseWanted_ = false;
+    return unused.any();
 }
 
 // Lock-free. Without an engine (none could be made) nothing plays it.

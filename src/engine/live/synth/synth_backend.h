@@ -21,6 +21,12 @@
 // writer thread); otherwise it waits in the loader's lock-free inbox, and
 // counts (inboxed_) keep the order: a message goes straight on only when no
 // earlier one still waits.
+//
+// A program that no channel chooses any more is let go of (its samples freed)
+// by the loader, once the engine has played the change and then been silent:
+// a note still ringing with the program keeps it. While a program waits for
+// that, the loader looks again after half a second, then less often (up to
+// every 8 s); with no output playing the engine, or at rest, nothing waits.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -29,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -131,6 +138,7 @@ class SynthBackend : public MidiBackend {
     // A sender while nothing waits on the loader, or the loader (mutex_
     // held): on to the engine that plays now.
     void handOn(const uint8_t* bytes, size_t length, int64_t atUs);
+    bool releaseUnusedPrograms(SynthEngine& engine);
 
     SynthEngine::Audio audio_;
     std::shared_ptr<JackSession> jack_;
@@ -160,6 +168,14 @@ class SynthBackend : public MidiBackend {
     std::atomic<uint32_t> dropRound_{0}; // dropQueued() bumps it, with mutex_ held
     MidiMailbox inbox_;
     std::counting_semaphore<> work_{0}; // a task, a message or the end
+    // The loader thread: whether a program that no channel chooses any more
+    // may still be kept (then, once the engine has played the changes, the
+    // renders it had done).
+    bool releaseWanted_ = false;
+    int64_t changesDueUs_ = 0; // when the last change handed on is played (steadyUsOf)
+    std::optional<uint64_t> releaseMark_;
+    uint64_t releaseSeen_ = 0; // the renders at the last look
+    std::chrono::milliseconds releaseRetry_{500};
     std::thread loader_;
     std::unique_ptr<OutputWriter> writer_; // without JACK; plays into engine_
 };

@@ -87,7 +87,7 @@ void applyGain(float* samples, int frames, uint16_t gain) {
 
 } // namespace
 
-SynthEngine::SynthEngine(Audio audio, const std::string& soundFont)
+SynthEngine::SynthEngine(Audio audio, const std::string& soundFont, bool choosePrograms)
     : soundFont_(soundFont.empty() ? defaultSoundFont() : soundFont) {
     if (soundFont_.empty())
         throw Error("built-in synthesizer: no General MIDI SoundFont in the system's folders");
@@ -99,6 +99,10 @@ SynthEngine::SynthEngine(Audio audio, const std::string& soundFont)
     fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
     // Samples are read when a program is chosen, not the whole font at once.
     fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+    // Each voice costs about 11 kB: 128 are many more than sixteen strings
+    // and a played-along file sound at once (FluidSynth's default of 256
+    // took 1.4 MB more).
+    fluid_settings_setint(settings_, "synth.polyphony", 128);
     fluid_settings_setint(settings_, "audio.period-size", 64);
     fluid_settings_setint(settings_, "audio.periods", 2);
     fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
@@ -108,7 +112,7 @@ SynthEngine::SynthEngine(Audio audio, const std::string& soundFont)
     synth_ = new_fluid_synth(settings_);
     if (synth_) {
         QuietFluid quiet; // the Error below says it in one line
-        soundFontId_ = fluid_synth_sfload(synth_, soundFont_.c_str(), 1);
+        soundFontId_ = fluid_synth_sfload(synth_, soundFont_.c_str(), choosePrograms ? 1 : 0);
     }
     if (soundFontId_ == FLUID_FAILED || !synth_) {
         const std::string why = lastFluidError.empty() ? "" : " (" + lastFluidError + ")";
@@ -194,7 +198,28 @@ void SynthEngine::loadProgram(int channel, int program) {
     const int bank = channel == 9 ? 128 : 0;
     QuietFluid quiet; // a program the font lacks falls back at the change
     fluid_synth_pin_preset(synth_, soundFontId_, bank, program);
-    loaded_.set(programIndex(channel, program));
+    loaded_[programIndex(channel, program)].store(true);
+}
+
+std::bitset<256> SynthEngine::loadedPrograms() const {
+    std::bitset<256> loaded;
+    for (size_t i = 0; i < loaded_.size(); ++i)
+        loaded.set(i, loaded_[i].load());
+    return loaded;
+}
+
+void SynthEngine::unloadProgram(size_t index) {
+    if (!loaded_[index].load()) return;
+    fluid_synth_unpin_preset(synth_, soundFontId_, index >= 128 ? 128 : 0,
+                             static_cast<int>(index & 0x7F));
+    loaded_[index].store(false);
+}
+
+void SynthEngine::watchVoices(bool on) {
+    voices_.store(-1, std::memory_order_relaxed);
+    watching_.store(on, std::memory_order_relaxed);
+    // An engine at rest renders again, so that its silence is seen.
+    if (on) stirred_.store(true, std::memory_order_relaxed);
 }
 
 void SynthEngine::setVolume(uint16_t left, uint16_t right) {
@@ -211,6 +236,11 @@ float SynthEngine::renderInto(int frames, float* left, float* right) {
     float peak = 0;
     for (int i = 0; i < frames; ++i)
         peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+    // The count takes in the voices that this call finished (and with them
+    // let go of their samples).
+    if (watching_.load(std::memory_order_relaxed))
+        voices_.store(fluid_synth_get_active_voice_count(synth_), std::memory_order_relaxed);
+    renders_.fetch_add(1, std::memory_order_release);
     applyGain(left, frames, left_.load(std::memory_order_relaxed));
     applyGain(right, frames, right_.load(std::memory_order_relaxed));
     return peak;
@@ -235,11 +265,17 @@ bool SynthEngine::rendering(int frames) {
 
 // Audio thread. The engine rests after a second of output below −120 dBFS
 // (before the gains, so a muted output with a sounding note does not count)
-// with no message sent and, where it can be asked without a lock, no voice
-// left: then only a message can make sound, and it wakes the engine.
+// with no message sent and, where it can be asked without a lock or while
+// the loader watches them, no voice left: then only a message can make
+// sound, and it wakes the engine.
 void SynthEngine::countQuiet(int frames, float peak) {
     constexpr float kSilence = 1e-6f;
-    if (peak >= kSilence || (countsVoices_ && fluid_synth_get_active_voice_count(synth_) > 0))
+    // While the loader waits for silence (watchVoices), the voices it waits
+    // for keep the engine awake, so that it sees them end.
+    const bool watched =
+        watching_.load(std::memory_order_relaxed) && voices_.load(std::memory_order_relaxed) != 0;
+    if (peak >= kSilence || watched ||
+        (countsVoices_ && fluid_synth_get_active_voice_count(synth_) > 0))
         quietFrames_ = 0;
     else
         quietFrames_ += frames;

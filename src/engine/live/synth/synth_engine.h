@@ -3,6 +3,7 @@
 // SoundFont, played through the first audio driver that works, with a left and
 // right gain applied in its audio callback, or rendered by the program's own
 // JACK client.
+#include <array>
 #include <atomic>
 #include <bitset>
 #include <cstddef>
@@ -32,7 +33,11 @@ class SynthEngine : public JackAudioSource {
     // alsa in turn, skipping those that cannot work here
     // (audioDriversToTry); when none works it logs one line and stays silent.
     // Throws corvala::Error without a usable SoundFont, saying why.
-    explicit SynthEngine(Audio audio, const std::string& soundFont = {});
+    // Every channel takes program 0 (drum kit 0 on channel 10), unless
+    // `choosePrograms` is false: then no channel sounds until its program is
+    // chosen, which spares reading samples that are about to be let go of.
+    explicit SynthEngine(Audio audio, const std::string& soundFont = {},
+                         bool choosePrograms = true);
     ~SynthEngine() override;
     SynthEngine(const SynthEngine&) = delete;
     SynthEngine& operator=(const SynthEngine&) = delete;
@@ -96,9 +101,32 @@ class SynthEngine : public JackAudioSource {
     // engine, the one thread that changes programs (SynthBackend's loader),
     // while the process thread has no program change of its own to apply.
     void loadProgram(int channel, int program);
-    // The same thread: loadProgram() read it already.
+    // Any thread: loadProgram() read it, and it is kept.
     bool programLoaded(int channel, int program) const {
-        return loaded_.test(programIndex(channel, program));
+        return loaded_[programIndex(channel, program)].load();
+    }
+    // Melodic programs 0..127, then drum kits 128..255.
+    static size_t programIndex(int channel, int program) {
+        return static_cast<size_t>((channel == 9 ? 128 : 0) + (program & 0x7F));
+    }
+    // The programs loadProgram() read and keeps. Any thread.
+    std::bitset<256> loadedPrograms() const;
+    // The same thread: lets go of a program loadProgram() read (by
+    // programIndex); its samples are freed here, but those a chosen program
+    // or a sounding voice still uses. Call it only once no channel chooses
+    // the program and silentSince() held after that choice was played, so
+    // that the audio thread, which would free them at the voice's end, never
+    // has to.
+    void unloadProgram(size_t index);
+    // Any thread: whether renders count the voices that sound (only while
+    // silentSince() is wanted: the count is a FluidSynth call per render).
+    void watchVoices(bool on);
+    // Any thread: the calls that rendered so far; and whether one that began
+    // after `mark` (one more than mark, since the call that was under way
+    // then counted too early) ended with no voice, with watchVoices on.
+    uint64_t renders() const { return renders_.load(std::memory_order_acquire); }
+    bool silentSince(uint64_t mark) const {
+        return renders() > mark + 1 && voices_.load(std::memory_order_relaxed) == 0;
     }
     int sampleRate() const;
 
@@ -116,13 +144,12 @@ class SynthEngine : public JackAudioSource {
     std::string driverName_;
     std::string soundFont_;
     int soundFontId_ = -1;
-    // Melodic programs, then drum kits, that loadProgram() pinned.
-    static size_t programIndex(int channel, int program) {
-        return static_cast<size_t>((channel == 9 ? 128 : 0) + (program & 0x7F));
-    }
-    std::bitset<256> loaded_;
+    std::array<std::atomic<bool>, 256> loaded_{}; // by programIndex: what loadProgram() pinned
     std::atomic<uint16_t> left_{65535}, right_{65535};
     std::atomic<int> callbackFrames_{0}; // written by the audio thread
+    std::atomic<bool> watching_{false};
+    std::atomic<int> voices_{-1};      // by the audio thread, as the last render left them
+    std::atomic<uint64_t> renders_{0}; // ... after voices_
     std::atomic<int> openOutputs_{0};
     std::atomic<int64_t> tailFrames_{0}; // still to render after the last close
     // Rest: set by every send; the audio thread's count of silent frames
