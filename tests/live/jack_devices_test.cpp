@@ -176,6 +176,16 @@ TEST_F(JackDevices, TimedSendsArriveAtTheFramesOfTheirInstants) {
 TEST_F(JackDevices, SentMessagesReachAJackClient) {
     MidiOutputPort out(catalog);
     openOutput(out, peer.inName());
+    // A new connection carries from a later cycle on (on PipeWire's JACK,
+    // after a round trip to its server): a program change goes until one
+    // lands, and is forgotten.
+    ASSERT_TRUE(eventually([&] {
+        sendNow(out, 0xC1, 0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return !peer.received().empty();
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    peer.forget();
     sendNow(out, 0xC1, 25, 0);
     sendNow(out, 0x91, 132, 90); // out of range: not sent
     sendNow(out, 0x91, 62, 90);

@@ -217,10 +217,15 @@ bool JackSession::openClient(WatcherLife& life, const Opener& open) {
         needed = !client_;
     }
     if (needed) {
-        {
-            std::lock_guard lock(newsMutex_);
-            opening_ = true;
-        }
+        std::unique_lock news(newsMutex_);
+        const int64_t since = steadyMs() - goneAtMs_.load();
+        if (since < kAfterGone.count())
+            newsCame_.wait_for(news, std::chrono::milliseconds(kAfterGone.count() - since),
+                               [this] { return stopping_; });
+        needed = !stopping_;
+        opening_ = needed;
+    }
+    if (needed) {
         jack_client_t* fresh = nullptr;
         {
             QuietJack quiet;
@@ -374,6 +379,7 @@ void JackSession::serverGone(void* link) {
     const Link::Entry entry(link);
     if (!entry.session()) return;
     auto& s = *entry.session();
+    s.goneAtMs_.store(steadyMs());
     s.gone_.store(true);
     s.clientAlive_.store(false);
     logLine("JACK: the server went away; Corvala's ports come back when it does");
@@ -492,8 +498,18 @@ void JackSession::attachSynth(JackAudioSource* synth) {
         waitOutsideCallback();
         return;
     }
-    if (!client_ || !registerSynthPorts())
-        throw Error("built-in synthesizer: no JACK audio outputs");
+    if (!client_) throw Error("built-in synthesizer: no JACK audio outputs");
+    if (!registerSynthPorts()) {
+        // A server that is shutting down refuses new ports before it says it
+        // goes: if it says so soon, its outputs come with the next client.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!gone_.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!gone_.load()) throw Error("built-in synthesizer: no JACK audio outputs");
+        synth_.attach(synth);
+        waitOutsideCallback();
+        return;
+    }
     connectSynthToPlayback();
     // Once this returns, the engine attached before is not rendered again.
     synth_.attach(synth);

@@ -18,7 +18,8 @@
 // rendering, and every connection chosen through it.
 // Only the watcher opens the client, and it holds none of the session's locks
 // while JACK's library opens it (an open met by a server shutting down can
-// stay in the library for good); the opened client is published afterwards.
+// stay in the library for good, so none is tried in the kAfterGone after the
+// server said it goes); the opened client is published afterwards.
 // A thread that needs the client asks the watcher and waits at most
 // kOpenWait for it, and not at all while an earlier open is still stuck.
 // A client the server took away is let go unclosed and its callbacks are cut
@@ -61,6 +62,9 @@ class JackSession {
     // for the watcher to end; a watcher still inside an open then is left
     // to it, and whatever it opens is never used.
     static constexpr std::chrono::milliseconds kOpenWait{2000};
+    // No open so soon after the server said it goes: one that meets the
+    // server shutting down is the one that can stay in the library.
+    static constexpr std::chrono::milliseconds kAfterGone{500};
 
     explicit JackSession(Opener open = {});
     ~JackSession();
@@ -190,6 +194,7 @@ class JackSession {
     jack_port_t* out_ = nullptr;
     std::array<jack_port_t*, 2> audio_{};
     std::atomic<bool> gone_{false};
+    std::atomic<int64_t> goneAtMs_{-kAfterGone.count()}; // steadyMs() of the last shutdown
     std::atomic<const InputCallback*> sink_{nullptr};
     std::atomic<bool> inCallback_{false};
     std::atomic<uint64_t> cycles_{0};
