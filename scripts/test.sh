@@ -42,15 +42,8 @@ if ! scripts/pipewire-server.sh running; then
 fi
 (
   eval "$(scripts/pipewire-server.sh env)"
-  # PipeWire's graph does not always run the sending peer, the program and
-  # the listening peer in that order within one cycle: now and then a note
-  # of the frame-exact live path tests lands one period late. Only this round
-  # gives a failing test two more runs; jackd's round above gives none.
-  # The Play Along tests send the moment a connection is made, which PipeWire
-  # carries only a few cycles later; they run on jackd alone until they wait
-  # for the route as the live path tests do.
   scripts/jack-stale-servers.py || true
   CORVALA_JACK_SERVER=pipewire ctest --test-dir "$dir" --output-on-failure -L jack --timeout 300 \
-    ${TESTS:+-R "$TESTS"} -E JackPlayAlong --repeat until-pass:3
+    ${TESTS:+-R "$TESTS"}
 ) || status=1
 exit $status

@@ -176,6 +176,16 @@ TEST_F(JackDevices, TimedSendsArriveAtTheFramesOfTheirInstants) {
 TEST_F(JackDevices, SentMessagesReachAJackClient) {
     MidiOutputPort out(catalog);
     openOutput(out, peer.inName());
+    // A new connection carries from a later cycle on (on PipeWire's JACK,
+    // after a round trip to its server): a program change goes until one
+    // lands, and is forgotten.
+    ASSERT_TRUE(eventually([&] {
+        sendNow(out, 0xC1, 0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return !peer.received().empty();
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    peer.forget();
     sendNow(out, 0xC1, 25, 0);
     sendNow(out, 0x91, 132, 90); // out of range: not sent
     sendNow(out, 0x91, 62, 90);
@@ -212,10 +222,17 @@ TEST_F(JackDevices, AVanishedPortFailsToOpenAndOpensWhenBack) {
     const int id = idOf(inputNames(in), peer.outName());
     ASSERT_GE(id, 0);
     in.setDeviceID(id);
+    // The program's client learns of another's ports a little later than
+    // that client makes them (on PipeWire's JACK, through its server): each
+    // step waits until the list shows it.
+    MidiInputPort lists(catalog);
+    const auto listed = [&] { return idOf(inputNames(lists), peer.outName()) >= 0; };
     peer.unregisterOut();
+    ASSERT_TRUE(eventually([&] { return !listed(); }));
     EXPECT_THROW(in.setAction(1), corvala::Error);
     EXPECT_EQ(in.State(), 0);
     peer.registerOut();
+    ASSERT_TRUE(eventually(listed));
     in.setAction(1);
     in.setAction(4);
     // A message written in the cycle the new connection takes effect can be
@@ -406,12 +423,19 @@ TEST_F(OwnJackServer, PortsOpenAgainWhenTheServerIsBack) {
     ASSERT_TRUE(peer.ok());
     ASSERT_EQ(peer.connectAll("^Corvala[^:]*:in$", false), 1);
     ASSERT_EQ(peer.connectAll("^Corvala[^:]*:out$", true), 1);
-    peer.send({0x90, 60, 100});
-    ASSERT_TRUE(eventually([&] { return in.MessageCount() > 0; }));
+    // A new connection carries from a later cycle on (on PipeWire's JACK,
+    // after a round trip to its server): each side sends until one lands.
+    ASSERT_TRUE(eventually([&] {
+        if (in.MessageCount() > 0) return true;
+        peer.send({0x90, 60, 100});
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return in.MessageCount() > 0;
+    }));
     EXPECT_EQ(in.Data1(), 60);
-    out.sendNow(corvala::midi::Message::noteOn(0, 67, 80));
     const Bytes ours{0x90, 67, 80};
     EXPECT_TRUE(eventually([&] {
+        out.sendNow(corvala::midi::Message::noteOn(0, 67, 80));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const auto got = peer.received();
         return std::find(got.begin(), got.end(), ours) != got.end();
     }));

@@ -42,9 +42,12 @@ class JackLivePath : public FormFixture {
             *catalog,
             corvala::shell::TipPlaces{programFolder->path(), programFolder->filePath("t.ini")});
         form->startUp();
-        // The output is chosen by each test: a route from the peer back to
-        // itself is a cycle in the graph, after which PipeWire's JACK may keep
-        // running the listener before the program.
+        // The listener is the output before the peer is the input: a route
+        // from the peer back to itself, even for a moment, is a cycle in the
+        // graph, after which PipeWire's JACK carries no route through the
+        // program in one cycle again (nor through a plain relay client in its
+        // place). Tests that route back to the peer check no frames.
+        choose("Combo1", listener->inName());
         choose("Combo2", peer->outName());
     }
     void TearDown() override {

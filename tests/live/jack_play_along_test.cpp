@@ -19,6 +19,7 @@
 #include "engine/live/virtual/virtual_port_backend.h"
 #include "support/form_fixture.h"
 #include "support/jack_peer.h"
+#include "support/jack_route.h"
 #include "support/memory_backend.h"
 #include "support/menu.h"
 #include "support/midi_bytes.h"
@@ -114,6 +115,9 @@ class JackPlayAlong : public ::testing::Test {
         offset->setFocus();
         offset->selectAll();
         QTest::keyClicks(offset, QStringLiteral("2"));
+        // The chosen connections carry from a later cycle on (on PipeWire's
+        // JACK, a few cycles after they are made).
+        ASSERT_TRUE(ct::routeCarries(guitar, listener, true));
 
         ASSERT_TRUE(writeFile(folder.filePath(QStringLiteral("song.mid"))));
         ASSERT_TRUE(form->control<media::DirList>(QStringLiteral("Dir1"))->setPath(folder.path()));
@@ -147,7 +151,8 @@ class JackPlayAlong : public ::testing::Test {
         return out;
     }
 
-    Peer guitar, listener;
+    // Names of their own: PipeWire's JACK lets two clients share one.
+    Peer guitar{"corvala_test_guitar"}, listener{"corvala_test_listener"};
     live::DeviceCatalog catalog;
     live::MemoryBackend* memory = nullptr;
     QTemporaryDir folder;

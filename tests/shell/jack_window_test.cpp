@@ -100,9 +100,14 @@ TEST_F(JackWindow, TheMonitorShowsWhatCameInThroughJackAndWhatWentOut) {
     ASSERT_NE(monitor, nullptr);
     ASSERT_TRUE(monitor->isVisible());
 
-    peer.send(ct::noteOn(0, 60, 100));
+    // A new connection carries from a later cycle on: the guitar plays until
+    // a note is seen.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return monitor->inSide().rowCount() > 0 && monitor->outSide().rowCount() > 0; },
+        [&] {
+            if (monitor->inSide().rowCount() == 0) peer.send(ct::noteOn(0, 60, 100));
+            QTest::qWait(50);
+            return monitor->inSide().rowCount() > 0 && monitor->outSide().rowCount() > 0;
+        },
         kWaitMs));
     const int note = 3, value = 4, channel = 1;
     EXPECT_EQ(cell(monitor->inSide(), note), "C4");

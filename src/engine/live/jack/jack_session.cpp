@@ -108,11 +108,62 @@ class JackOutput : public OutputConnection {
 
 } // namespace
 
-JackSession::JackSession() {
+// A client's callbacks reach the session through its link. Cutting it
+// (current off, then waiting until no callback is inside) keeps a client that
+// was let go unclosed from touching the session again; the link is let go
+// with it.
+struct JackSession::Link {
+    explicit Link(JackSession& s) : session(s) {}
+    JackSession& session;
+    std::atomic<bool> current{true};
+    std::atomic<int> inside{0};
+
+    // JACK's threads, no lock: while one lives, the session is there.
+    class Entry {
+      public:
+        explicit Entry(void* link) : link_(*static_cast<Link*>(link)) {
+            link_.inside.fetch_add(1);
+            open_ = link_.current.load();
+        }
+        ~Entry() { link_.inside.fetch_sub(1, std::memory_order_release); }
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+        // Null once the link is cut.
+        JackSession* session() const { return open_ ? &link_.session : nullptr; }
+
+      private:
+        Link& link_;
+        bool open_ = false;
+    };
+    // Not JACK's threads. Both sides seq_cst: a callback that entered before
+    // the cut is waited for; one that enters after it sees it.
+    void cut() {
+        current.store(false);
+        while (inside.load() != 0)
+            std::this_thread::yield();
+    }
+};
+
+// What the watcher thread and the session share: the watcher may outlive a
+// session that gave up waiting for it.
+struct JackSession::WatcherLife {
+    std::mutex mutex; // held by the watcher from an open's return until published
+    std::condition_variable ended;
+    bool abandoned = false;
+    bool finished = false;
+};
+
+JackSession::JackSession(Opener open) : life_(std::make_shared<WatcherLife>()) {
     forbidJackServerStart();
-    watcher_ = std::thread([this] {
+    if (!open) open = [] { return jack_client_open(ownClientPrefix, JackNoStartServer, nullptr); };
+    // The thread keeps its own copies: a watcher left inside an open uses
+    // nothing of the session when it comes out.
+    watcher_ = std::thread([this, life = life_, open = std::move(open)] {
         nameThisThread("corvala-watcher");
-        watch();
+        watch(*life, open);
+        std::lock_guard lock(life->mutex);
+        life->finished = true;
+        life->ended.notify_all();
     });
 }
 
@@ -122,7 +173,20 @@ JackSession::~JackSession() {
         stopping_ = true;
     }
     newsCame_.notify_all();
-    watcher_.join();
+    {
+        std::unique_lock lock(life_->mutex);
+        if (life_->ended.wait_for(lock, kOpenWait, [this] { return life_->finished; })) {
+            lock.unlock();
+            watcher_.join();
+        } else {
+            // Inside JACK's library for good, it seems: whatever it opens
+            // there is never used, and the program quits without it.
+            life_->abandoned = true;
+            watcher_.detach();
+            logLine("JACK: the server does not answer a client being opened; Corvala quits "
+                    "without waiting for it");
+        }
+    }
     std::lock_guard lock(mutex_);
     closeClient();
 }
@@ -132,11 +196,11 @@ void JackSession::watchChanges(std::function<void()> changed) {
     changed_ = std::move(changed);
 }
 
-void JackSession::watch() {
+void JackSession::watch(WatcherLife& life, const Opener& open) {
     for (;;) {
         {
             std::unique_lock lock(newsMutex_);
-            const auto woken = [this] { return newsPending_ || stopping_; };
+            const auto woken = [this] { return newsPending_ || wantOpen_ || stopping_; };
             // With a client, the server's notifications wake the watcher;
             // without one there is no event to wait for: a try each second.
             if (clientAlive_.load())
@@ -145,14 +209,63 @@ void JackSession::watch() {
                 newsCame_.wait_for(lock, std::chrono::seconds(1), woken);
             if (stopping_) return;
             newsPending_ = false;
+            wantOpen_ = false;
         }
+        if (!openClient(life, open)) return;
         std::lock_guard lock(mutex_);
-        const bool had = client_ && !gone_.load();
-        if (!client()) continue;
-        followServer();
-        // A server that came (or came back) brings its ports into the lists.
-        if (!had && changed_) changed_();
+        if (client()) followServer();
     }
+}
+
+bool JackSession::openClient(WatcherLife& life, const Opener& open) {
+    bool needed = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (client_ && gone_.load()) closeClient();
+        needed = !client_;
+    }
+    if (needed) {
+        std::unique_lock news(newsMutex_);
+        const int64_t since = steadyMs() - goneAtMs_.load();
+        if (since < kAfterGone.count())
+            newsCame_.wait_for(news, std::chrono::milliseconds(kAfterGone.count() - since),
+                               [this] { return stopping_; });
+        needed = !stopping_;
+        opening_ = needed;
+    }
+    if (needed) {
+        jack_client_t* fresh = nullptr;
+        {
+            QuietJack quiet;
+            fresh = open();
+        }
+        std::lock_guard lifeLock(life.mutex);
+        if (life.abandoned) return false;
+        std::lock_guard lock(mutex_);
+        // A server that came (or came back) brings its ports into the lists.
+        if (fresh && publish(fresh) && changed_) changed_();
+    }
+    {
+        std::lock_guard lock(newsMutex_);
+        opening_ = openStuck_ = false;
+        ++tries_;
+    }
+    tried_.notify_all();
+    return true;
+}
+
+void JackSession::awaitClient() {
+    if (clientAlive_.load()) return;
+    std::unique_lock lock(newsMutex_);
+    // The watcher publishes a client before it counts its try.
+    if (clientAlive_.load() || openStuck_ || stopping_) return;
+    // An open already under way may have begun before the server came: the
+    // one after it counts.
+    const uint64_t enough = tries_ + (opening_ ? 2 : 1);
+    wantOpen_ = true;
+    newsCame_.notify_one();
+    if (!tried_.wait_for(lock, kOpenWait, [&] { return tries_ >= enough || stopping_; }))
+        openStuck_ = true;
 }
 
 std::string jackServerName() {
@@ -170,15 +283,18 @@ void JackSession::news(bool listsChanged) {
     if (listsChanged && changed_) changed_();
 }
 
-void JackSession::portRegistered(uint32_t, int, void* self) {
-    static_cast<JackSession*>(self)->news(true);
+void JackSession::portRegistered(uint32_t, int, void* link) {
+    const Link::Entry entry(link);
+    if (JackSession* s = entry.session()) s->news(true);
 }
 
-void JackSession::clientRegistered(const char*, int, void* self) {
-    static_cast<JackSession*>(self)->news(true);
+void JackSession::clientRegistered(const char*, int, void* link) {
+    const Link::Entry entry(link);
+    if (JackSession* s = entry.session()) s->news(true);
 }
 
 bool JackSession::serverAnswers() {
+    awaitClient();
     std::lock_guard lock(mutex_);
     return client() != nullptr;
 }
@@ -189,9 +305,12 @@ void JackSession::closeClient() {
     // it crashes JACK's library. Its memory is lost once per server restart.
     if (gone_.load()) {
         lostClient_ = true;
+        link_->cut();
+        (void)link_.release(); // let go with its client
     } else {
         QuietJack quiet;
         jack_client_close(client_);
+        link_.reset();
     }
     client_ = nullptr;
     clientAlive_.store(false);
@@ -200,44 +319,45 @@ void JackSession::closeClient() {
 }
 
 jack_client_t* JackSession::client() {
-    if (client_ && gone_.load()) closeClient();
-    if (!client_) {
-        QuietJack quiet;
-        gone_.store(false);
-        client_ = jack_client_open(ownClientPrefix, JackNoStartServer, nullptr);
-        if (!client_) return nullptr;
-        // What was sent while no server ran is stale; nothing reads these now.
-        cycle_.reset();
-        synth_.reset();
-        jack_on_shutdown(client_, &JackSession::serverGone, this);
-        jack_set_port_registration_callback(client_, &JackSession::portRegistered, this);
-        jack_set_client_registration_callback(client_, &JackSession::clientRegistered, this);
-        in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        jack_set_process_callback(client_, &JackSession::process, this);
-        clockOffsetUs_ =
-            steadyAheadOfJackUs() - std::chrono::duration_cast<std::chrono::microseconds>(
-                                        steadyInstant(0).time_since_epoch())
-                                        .count();
-        // The new client's frames count afresh.
-        ++frameClock_;
-        // A synthesizer kept through a restart, or offered while no server
-        // answered, has its outputs before the process callback first runs.
-        const bool synth = synth_.attached() || offered_;
-        if (!in_ || !out_ || (synth && !registerSynthPorts()) || jack_activate(client_) != 0) {
-            closeClient();
-            return nullptr;
-        }
-        clientAlive_.store(true);
-        noteJackRealtimePriority(jack_client_real_time_priority(client_));
-        takeOfferedSynth();
-        followServer();
-        if (lostClient_) {
-            lostClient_ = false;
-            logLine("JACK: the server is back; Corvala's ports and connections are restored");
-        }
+    return client_ && !gone_.load() ? client_ : nullptr;
+}
+
+bool JackSession::publish(jack_client_t* fresh) {
+    QuietJack quiet;
+    client_ = fresh;
+    link_ = std::make_unique<Link>(*this);
+    gone_.store(false);
+    // What was sent while no server ran is stale; nothing reads these now.
+    cycle_.reset();
+    synth_.reset();
+    Link* link = link_.get();
+    jack_on_shutdown(client_, &JackSession::serverGone, link);
+    jack_set_port_registration_callback(client_, &JackSession::portRegistered, link);
+    jack_set_client_registration_callback(client_, &JackSession::clientRegistered, link);
+    in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    jack_set_process_callback(client_, &JackSession::process, link);
+    clockOffsetUs_ = steadyAheadOfJackUs() - std::chrono::duration_cast<std::chrono::microseconds>(
+                                                 steadyInstant(0).time_since_epoch())
+                                                 .count();
+    // The new client's frames count afresh.
+    ++frameClock_;
+    // A synthesizer kept through a restart, or offered while no server
+    // answered, has its outputs before the process callback first runs.
+    const bool synth = synth_.attached() || offered_;
+    if (!in_ || !out_ || (synth && !registerSynthPorts()) || jack_activate(client_) != 0) {
+        closeClient();
+        return false;
     }
-    return client_;
+    clientAlive_.store(true);
+    noteJackRealtimePriority(jack_client_real_time_priority(client_));
+    takeOfferedSynth();
+    followServer();
+    if (lostClient_) {
+        lostClient_ = false;
+        logLine("JACK: the server is back; Corvala's ports and connections are restored");
+    }
+    return true;
 }
 
 // Connections to ports that are not there (yet, or again) wait until they
@@ -267,8 +387,11 @@ void JackSession::offerSynth(JackAudioSource* synth, std::function<void()> handO
     handOver_ = std::move(handOver);
 }
 
-void JackSession::serverGone(void* self) {
-    auto& s = *static_cast<JackSession*>(self);
+void JackSession::serverGone(void* link) {
+    const Link::Entry entry(link);
+    if (!entry.session()) return;
+    auto& s = *entry.session();
+    s.goneAtMs_.store(steadyMs());
     s.gone_.store(true);
     s.clientAlive_.store(false);
     logLine("JACK: the server went away; Corvala's ports come back when it does");
@@ -276,6 +399,7 @@ void JackSession::serverGone(void* self) {
 }
 
 std::vector<DeviceInfo> JackSession::midiPorts(bool sources) {
+    awaitClient();
     std::lock_guard lock(mutex_);
     std::vector<DeviceInfo> found;
     jack_client_t* jack = client();
@@ -306,6 +430,7 @@ void JackSession::disconnect(const std::string& from, const std::string& to) {
 
 std::unique_ptr<InputConnection> JackSession::openInput(const std::string& source,
                                                         InputCallback callback) {
+    awaitClient();
     std::lock_guard lock(mutex_);
     const std::string what = "MIDI input \"" + (source.empty() ? "Corvala in" : source) + "\"";
     if (!client()) throw Error(what + " is not available");
@@ -323,6 +448,7 @@ std::unique_ptr<InputConnection> JackSession::openInput(const std::string& sourc
 std::unique_ptr<OutputConnection> JackSession::openOutput(const std::string& destination) {
     const std::string what =
         "MIDI output \"" + (destination.empty() ? "Corvala out" : destination) + "\"";
+    awaitClient();
     std::lock_guard lock(mutex_);
     if (!client()) throw Error(what + " is not available");
     const std::string own = jack_port_name(out_);
@@ -368,6 +494,7 @@ void JackSession::connectSynthToPlayback() {
 }
 
 void JackSession::attachSynth(JackAudioSource* synth) {
+    if (synth) awaitClient();
     std::lock_guard lock(mutex_);
     if (!synth) {
         offered_ = nullptr;
@@ -376,15 +503,25 @@ void JackSession::attachSynth(JackAudioSource* synth) {
         waitOutsideCallback();
         return;
     }
-    if (!client() && lostClient_) {
+    if (!client() && (lostClient_ || client_)) {
         // The server went away: its outputs come with the client the
         // watcher opens again.
         synth_.attach(synth);
         waitOutsideCallback();
         return;
     }
-    if (!client_ || !registerSynthPorts())
-        throw Error("built-in synthesizer: no JACK audio outputs");
+    if (!client_) throw Error("built-in synthesizer: no JACK audio outputs");
+    if (!registerSynthPorts()) {
+        // A server that is shutting down refuses new ports before it says it
+        // goes: if it says so soon, its outputs come with the next client.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!gone_.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!gone_.load()) throw Error("built-in synthesizer: no JACK audio outputs");
+        synth_.attach(synth);
+        waitOutsideCallback();
+        return;
+    }
     connectSynthToPlayback();
     // Once this returns, the engine attached before is not rendered again.
     synth_.attach(synth);
@@ -429,8 +566,10 @@ void JackSession::clearSynthTimed() {
     waitForCycles();
 }
 
-int JackSession::process(uint32_t frames, void* self) {
-    auto& s = *static_cast<JackSession*>(self);
+int JackSession::process(uint32_t frames, void* link) {
+    const Link::Entry entry(link);
+    if (!entry.session()) return 0;
+    auto& s = *entry.session();
     s.inCallback_.store(true);
     tlsProcessing = &s;
     void* out = jack_port_get_buffer(s.out_, frames);

@@ -16,6 +16,14 @@
 // fallback), whether the program started before the server or the server went
 // away; with the client come back its ports, the synthesizer's outputs and
 // rendering, and every connection chosen through it.
+// Only the watcher opens the client, and it holds none of the session's locks
+// while JACK's library opens it (an open met by a server shutting down can
+// stay in the library for good, so none is tried in the kAfterGone after the
+// server said it goes); the opened client is published afterwards.
+// A thread that needs the client asks the watcher and waits at most
+// kOpenWait for it, and not at all while an earlier open is still stuck.
+// A client the server took away is let go unclosed and its callbacks are cut
+// off from the session: PipeWire's JACK may still call them.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -46,7 +54,19 @@ std::string jackServerName();
 
 class JackSession {
   public:
-    JackSession();
+    // How the watcher opens a client (by default jack_client_open for the
+    // program's client name, never starting a server). Called on the watcher
+    // thread, with no lock of the session held; may return null.
+    using Opener = std::function<jack_client_t*()>;
+    // The longest a thread waits for the watcher's open, and the destructor
+    // for the watcher to end; a watcher still inside an open then is left
+    // to it, and whatever it opens is never used.
+    static constexpr std::chrono::milliseconds kOpenWait{2000};
+    // No open so soon after the server said it goes: one that meets the
+    // server shutting down is the one that can stay in the library.
+    static constexpr std::chrono::milliseconds kAfterGone{500};
+
+    explicit JackSession(Opener open = {});
     ~JackSession();
     JackSession(const JackSession&) = delete;
     JackSession& operator=(const JackSession&) = delete;
@@ -108,8 +128,18 @@ class JackSession {
     void watchChanges(std::function<void()> changed);
 
   private:
-    // With mutex_ held, as every function below that touches the client.
+    struct Link;
+    struct WatcherLife;
+    // Any thread but the watcher, holding no lock of the session: until the
+    // watcher has tried to open a client, if none is open (see kOpenWait).
+    void awaitClient();
+    // With mutex_ held, as every function below that touches the client: the
+    // open client, or null (never opens one).
     jack_client_t* client();
+    // The watcher: opens a client if none is open; false when the session
+    // was given up meanwhile (then it touches nothing of it).
+    bool openClient(WatcherLife& life, const Opener& open);
+    bool publish(jack_client_t* fresh);
     void closeClient();
     bool connect(const std::string& from, const std::string& to);
     void disconnect(const std::string& from, const std::string& to);
@@ -118,11 +148,11 @@ class JackSession {
     void followServer();
     void takeOfferedSynth();
     // The watcher thread (normal priority).
-    void watch();
+    void watch(WatcherLife& life, const Opener& open);
     // JACK's notification thread: wakes the watcher, passes the news on.
     void news(bool listsChanged);
-    static void portRegistered(uint32_t port, int registered, void* self);
-    static void clientRegistered(const char* name, int registered, void* self);
+    static void portRegistered(uint32_t port, int registered, void* link);
+    static void clientRegistered(const char* name, int registered, void* link);
     // GUI thread: the callback that receives input events, or none; once
     // it returns with none the old callback is not called again.
     void setSink(const InputCallback* sink);
@@ -132,14 +162,15 @@ class JackSession {
     void connectSynthToPlayback();
     void waitForCycles();
     // JACK's process thread.
-    static int process(uint32_t frames, void* self);
+    static int process(uint32_t frames, void* link);
     // JACK's notification thread: the server has gone away.
-    static void serverGone(void* self);
+    static void serverGone(void* link);
 
     // Held by the GUI thread and the watcher, never by JACK's threads.
     std::mutex mutex_;
     jack_client_t* client_ = nullptr;
-    bool lostClient_ = false; // the server took the last client away
+    std::unique_ptr<Link> link_; // client_'s callbacks' way here
+    bool lostClient_ = false;    // the server took the last client away
     using Connection = std::pair<std::string, std::string>;
     std::vector<Connection> connections_; // chosen
     JackAudioSource* offered_ = nullptr;  // see offerSynth
@@ -151,12 +182,19 @@ class JackSession {
     std::condition_variable newsCame_;
     bool newsPending_ = false;
     bool stopping_ = false;
+    bool wantOpen_ = false;  // a thread waits for a client
+    bool opening_ = false;   // the watcher is in an open
+    bool openStuck_ = false; // ... and a thread gave up waiting for it
+    uint64_t tries_ = 0;     // opens the watcher finished
+    std::condition_variable tried_;
+    std::shared_ptr<WatcherLife> life_;
     std::atomic<bool> clientAlive_{false}; // the watcher needs no retry timer
     std::thread watcher_;
     jack_port_t* in_ = nullptr;
     jack_port_t* out_ = nullptr;
     std::array<jack_port_t*, 2> audio_{};
     std::atomic<bool> gone_{false};
+    std::atomic<int64_t> goneAtMs_{-kAfterGone.count()}; // steadyMs() of the last shutdown
     std::atomic<const InputCallback*> sink_{nullptr};
     std::atomic<bool> inCallback_{false};
     std::atomic<uint64_t> cycles_{0};
