@@ -4,6 +4,7 @@
 // level after a period of silence). Needs a running JACK server. Its process
 // callback takes no lock and allocates nothing: onsets go out through a
 // preallocated single-producer ring.
+#include <cerrno>
 #include <jack/jack.h>
 
 #include <algorithm>
@@ -43,9 +44,14 @@ class Listener {
     }
     bool ok() const { return client_ && ports_[0] && ports_[1]; }
     std::string portName(int channel) const { return jack_port_name(ports_[channel]); }
+    // A connection made by an earlier try (the left one, before the right
+    // port was registered) counts as made.
     bool connectFrom(const std::string& left, const std::string& right) {
-        return jack_connect(client_, left.c_str(), portName(0).c_str()) == 0 &&
-               jack_connect(client_, right.c_str(), portName(1).c_str()) == 0;
+        const auto connect = [&](const std::string& from, int channel) {
+            const int made = jack_connect(client_, from.c_str(), portName(channel).c_str());
+            return made == 0 || made == EEXIST;
+        };
+        return connect(left, 0) && connect(right, 1);
     }
     // The ports connected to one of this client's ports.
     std::vector<std::string> connections(int channel) const {
