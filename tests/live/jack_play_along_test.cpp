@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <memory>
-#include <sstream>
 
 #include "app/shell/form1.h"
 #include "core/steady_ms.h"
@@ -23,6 +22,7 @@
 #include "support/memory_backend.h"
 #include "support/menu.h"
 #include "support/midi_bytes.h"
+#include "support/mido_notes.h"
 #include "support/mouse.h"
 
 using namespace corvala;
@@ -39,14 +39,13 @@ constexpr const char* kPython = "/usr/bin/python3";
 constexpr int kFileChannel = 9;
 const std::vector<double> kBeatsMs{0, 500, 1000, 1500};
 
-bool runPython(const char* script, const QStringList& args, std::string* out = nullptr) {
+bool runPython(const char* script, const QStringList& args) {
     QProcess p;
     p.start(kPython, QStringList{QStringLiteral("-c"), QString::fromLatin1(script)} + args);
     if (!p.waitForFinished(30000) || p.exitCode() != 0) {
         ADD_FAILURE() << p.readAllStandardError().toStdString();
         return false;
     }
-    if (out) *out = p.readAllStandardOutput().toStdString();
     return true;
 }
 
@@ -64,30 +63,6 @@ for i in range(4):
 f.save(sys.argv[1])
 )";
     return runPython(script, {path});
-}
-
-// Each note-on's channel and time in ms from the file's start, as mido reads it.
-struct NoteOn {
-    int channel = 0;
-    double ms = 0;
-};
-std::vector<NoteOn> noteOns(const QString& path) {
-    static const char* script = R"(
-import sys, mido
-now = 0.0
-for msg in mido.MidiFile(sys.argv[1]):
-    now += msg.time
-    if msg.type == 'note_on' and msg.velocity > 0:
-        print(msg.channel, repr(now * 1000.0))
-)";
-    std::string text;
-    std::vector<NoteOn> out;
-    if (!runPython(script, {path}, &text)) return out;
-    std::istringstream in(text);
-    NoteOn n;
-    while (in >> n.channel >> n.ms)
-        out.push_back(n);
-    return out;
 }
 
 class JackPlayAlong : public ::testing::Test {
@@ -126,10 +101,8 @@ class JackPlayAlong : public ::testing::Test {
     void TearDown() override { form.reset(); }
 
     void choose(const char* listName, const std::string& device) {
-        auto* list = form->control<DropDownList>(QString::fromLatin1(listName));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return list->findText(QString::fromStdString(device)) >= 0; }, kWaitMs));
-        ct::chooseWithMouse(list, list->findText(QString::fromStdString(device)));
+        ct::chooseWithMouseOnceListed(form->control<DropDownList>(QString::fromLatin1(listName)),
+                                      device, kWaitMs);
     }
     void click(const char* name) {
         auto* button = form->control<Button>(QString::fromLatin1(name));
@@ -206,8 +179,8 @@ TEST_F(JackPlayAlong, ATakeRecordedWhilePlayingAlongLinesUpWithTheFile) {
     const QStringList files = QDir(folder.path()).entryList({QStringLiteral("*.mid")});
     ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
     const QString take = files.at(files.at(0) == QStringLiteral("song.mid") ? 1 : 0);
-    const auto taken = noteOns(folder.filePath(take));
-    const auto played = noteOns(folder.filePath(QStringLiteral("song.mid")));
+    const auto taken = ct::midoNoteOns(folder.filePath(take));
+    const auto played = ct::midoNoteOns(folder.filePath(QStringLiteral("song.mid")));
     ASSERT_EQ(played.size(), kBeatsMs.size());
     ASSERT_EQ(taken.size(), kBeatsMs.size() - 1) << "the take holds the guitar alone";
     // A take is written in whole ticks (480 a beat at 120 bpm), each time

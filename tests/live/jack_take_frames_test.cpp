@@ -6,7 +6,6 @@
 // stay the truth.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,7 +15,6 @@
 #include <cmath>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "app/shell/form1.h"
@@ -25,6 +23,7 @@
 #include "support/form_fixture.h"
 #include "support/jack_peer.h"
 #include "support/jack_route.h"
+#include "support/mido_notes.h"
 #include "support/mouse.h"
 #include "support/own_jack_server.h"
 
@@ -39,34 +38,12 @@ constexpr int kWaitMs = 10000;
 // The take's tick: 480 a beat at 120 bpm.
 constexpr double kTickMs = 500.0 / 480;
 
-// The note-ons of velocity 100 and above in a MIDI file, as mido reads them:
-// velocity and time in ms from the file's start.
-struct NoteOn {
-    int velocity = 0;
-    double ms = 0;
-};
-std::vector<NoteOn> noteOns(const QString& path) {
-    static const char* script = R"(
-import sys, mido
-now = 0.0
-for msg in mido.MidiFile(sys.argv[1]):
-    now += msg.time
-    if msg.type == 'note_on' and msg.velocity >= 100:
-        print(msg.velocity, repr(now * 1000.0))
-)";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"), QString::fromLatin1(script), path});
-    std::vector<NoteOn> out;
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        ADD_FAILURE() << p.readAllStandardError().toStdString();
-        return out;
-    }
-    std::istringstream in(p.readAllStandardOutput().toStdString());
-    NoteOn n;
-    while (in >> n.velocity >> n.ms)
-        out.push_back(n);
-    return out;
+// The note-ons of velocity 100 and above in a MIDI file, as mido reads them
+// (the notes that try the route have less).
+std::vector<ct::MidoNoteOn> noteOns(const QString& path) {
+    std::vector<ct::MidoNoteOn> all = ct::midoNoteOns(path);
+    std::erase_if(all, [](const ct::MidoNoteOn& n) { return n.velocity < 100; });
+    return all;
 }
 
 // A JACK client that, once asked, takes `stallMs` in one process cycle, as a
@@ -161,10 +138,8 @@ class JackTakeFrames : public ct::OwnJackServer {
         ct::OwnJackServer::TearDown();
     }
     void choose(const char* listName, const std::string& device) {
-        auto* list = form->control<DropDownList>(QString::fromLatin1(listName));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return list->findText(QString::fromStdString(device)) >= 0; }, kWaitMs));
-        ct::chooseWithMouse(list, list->findText(QString::fromStdString(device)));
+        ct::chooseWithMouseOnceListed(form->control<DropDownList>(QString::fromLatin1(listName)),
+                                      device, kWaitMs);
     }
     void clickRecord() {
         QTest::mouseClick(form->control<Button>(QStringLiteral("Command1")), Qt::LeftButton);

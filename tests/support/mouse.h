@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QTest>
 #include <QWidget>
+#include <string>
 
 namespace corvala::testing {
 
@@ -31,6 +32,14 @@ inline void chooseWithMouse(QComboBox* list, int row) {
     ASSERT_TRUE(popup->viewport()->rect().contains(at));
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, at);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }));
+}
+
+// Waits until list names the entry (a JACK port is listed with the server's
+// news), then chooses it with the mouse.
+inline void chooseWithMouseOnceListed(QComboBox* list, const std::string& name, int waitMs) {
+    const QString text = QString::fromStdString(name);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->findText(text) >= 0; }, waitMs)) << name;
+    chooseWithMouse(list, list->findText(text));
 }
 
 } // namespace corvala::testing
