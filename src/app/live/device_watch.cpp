@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/guard.h"
+#include "core/quoted_text.h"
 
 namespace corvala::live {
 
@@ -54,7 +55,7 @@ void follow(Port& port, shell::DropDownList* list, std::vector<DeviceWatch::Entr
     if (const int id = indexOf(shown, idName); id >= 0) port.setDeviceID(id + first);
     if (chosen.name.empty()) return;
     const bool available = at(shown, index).available;
-    const std::string quoted = std::string(what) + " \"" + chosen.name + "\"";
+    const std::string quoted = std::string(what) + " \"" + printableText(chosen.name) + "\"";
     if (chosen.available && !available) logLine(quoted + " is not available");
     if (!chosen.available && available && port.State() >= 1 &&
         guarded("reconnecting", [&] { reopen(); }))
@@ -108,7 +109,7 @@ void DeviceWatch::openFirstInput() {
     if (c_.inputList->listIndex() >= 0 || c_.inputList->count() == 0 || in_.State() >= 1) return;
     c_.inputList->showIndex(0);
     if (guarded("opening the input", [this] { ports_.reopenInput(); }))
-        logLine("MIDI input \"" + inputs_.front().name + "\" is there now and open");
+        logLine("MIDI input \"" + printableText(inputs_.front().name) + "\" is there now and open");
 }
 
 DeviceWatch::Entry DeviceWatch::chosenInput() const {
